@@ -1,0 +1,42 @@
+#include "console/printer.hpp"
+
+#include "console/error.hpp"
+
+namespace calc {
+
+namespace {
+constexpr int LineWidth = 80;
+}
+
+void PrinterChannel::sendByte(std::uint8_t byte) {
+    if (const int code = port_.send(byte); code != 0) raise(code);
+}
+
+// A byte the printer refuses is not counted.
+void PrinterChannel::sendCounted(std::uint8_t byte) {
+    sendByte(byte);
+    if (++column_ == LineWidth) printerLineEnd();
+}
+
+void PrinterChannel::printerWrite(std::string_view text) {
+    if (column_ + static_cast<int>(text.size()) > LineWidth) printerLineEnd();
+    for (char c : text) sendCounted(static_cast<std::uint8_t>(c));
+}
+
+void PrinterChannel::printerLineEnd() {
+    sendByte(13);
+    sendByte(10);
+    column_ = 0;
+}
+
+void PrinterChannel::printerTab(int column) {
+    const int target = ((column - 1) % LineWidth + LineWidth) % LineWidth;
+    if (column_ > target) printerLineEnd();
+    while (column_ < target) sendCounted(' ');
+}
+
+void PrinterChannel::endPrintout() {
+    if (const int code = port_.endPrintout(); code != 0) raise(code);
+}
+
+}  // namespace calc

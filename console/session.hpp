@@ -1,0 +1,45 @@
+#pragma once
+// What every screen of calcmain works with: the console, the four colour pairs, the
+// printer channel, the clock and the folder the text files are read from.
+#include <filesystem>
+#include <string_view>
+
+#include "console/clock.hpp"
+#include "console/console.hpp"
+#include "console/printer.hpp"
+
+namespace calc {
+
+// Colour numbers are held as 32-bit floats and rounded when handed to setColours.
+struct ColourPair {
+    float fg = 0;
+    float bg = 0;
+};
+
+struct Palette {
+    ColourPair notice, highlight, normal, spare;
+};
+
+class Session {
+public:
+    Session(Console& con, PrinterPort& port, const Clock& today, std::filesystem::path dataFolder = ".")
+        : console(con), printer(port), clock(today), folder(std::move(dataFolder)) {}
+
+    void setPair(const ColourPair& pair);
+    void setNormal() { setPair(palette.normal); }
+    void setHighlight() { setPair(palette.highlight); }
+    // Places the cursor and writes the text in the colours in force.
+    void writeAt(int row, int column, std::string_view text, LineEnd end = LineEnd::Yes);
+    // Places the cursor, writes the text in the highlight pair and sets the normal pair again.
+    void writeHighlighted(int row, int column, std::string_view text, LineEnd end = LineEnd::Yes);
+    // Places the cursor and reads a line with the prompt (no "? ").
+    std::string readAt(int row, int column, std::string_view prompt = {});
+
+    Console& console;
+    Palette palette;
+    PrinterChannel printer;
+    const Clock& clock;
+    std::filesystem::path folder;
+};
+
+}  // namespace calc

@@ -1,0 +1,12 @@
+#pragma once
+#include "console/clock.hpp"
+
+namespace calc {
+
+// Today's date from the system clock, in local time.
+class SystemClock : public Clock {
+public:
+    Date today() const override;
+};
+
+}  // namespace calc

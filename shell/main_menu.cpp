@@ -1,0 +1,75 @@
+#include "shell/main_menu.hpp"
+
+#include <string>
+
+#include "console/amount.hpp"
+#include "console/cp437.hpp"
+#include "console/frames.hpp"
+#include "console/number.hpp"
+
+namespace calc {
+
+Screen resetScreenAndMainMenu(Desk& desk) {
+    desk.session.setNormal();
+    desk.session.console.hideKeyLegend();
+    return Screen::MainMenu;
+}
+
+void drawMenuBox(Session& s) {
+    s.writeAt(13, 27, glyph::DoubleTopLeft + std::string(25, glyph::DoubleHorizontal) + glyph::DoubleTopRight);
+    for (int r = 14; r <= 18; ++r) {
+        s.writeAt(r, 27, std::string(1, glyph::DoubleVertical));
+        s.writeAt(r, 53, std::string(1, glyph::DoubleVertical));
+    }
+    s.writeAt(19, 27, glyph::DoubleBottomLeft + std::string(25, glyph::DoubleHorizontal) + glyph::DoubleBottomRight);
+}
+
+namespace {
+
+void drawMainMenu(Session& s) {
+    auto& con = s.console;
+    con.clearScreen();
+    s.writeAt(3, 32, "HOLVARINE SOFTWARE");
+    s.writeAt(5, 37, "Presents");
+    s.setNormal();
+    s.writeAt(8, 24, " THE VORTELLIBUS ADDING MACHINE ");
+    s.writeAt(11, 36, "Main Menu");
+    con.placeCursor(25, 23);
+    con.setColours(roundToInteger(s.palette.notice.fg), std::nullopt);
+    con.writeText(MakersNotice, LineEnd::No);
+    s.setNormal();
+    drawMenuBox(s);
+    s.writeHighlighted(14, 29, "   1. ADDING MACHINE   ");
+    s.writeHighlighted(15, 29, "   2. PROFIT MENU      ");
+    s.writeHighlighted(16, 29, "   3. CHECKBOOK        ");
+    s.writeHighlighted(17, 29, "   4. INSTRUCTIONS     ");
+    s.writeHighlighted(18, 29, "   5. QUIT             ");
+}
+
+}  // namespace
+
+Screen mainMenu(Desk& desk) {
+    Session& s = desk.session;
+    drawMainMenu(s);
+    for (;;) {
+        const std::string menuChoice = stripCommas(s.readAt(21, 15, "What Number "));
+        if (menuChoice == "1") {
+            clearTapeEntries(desk.adding);
+            return Screen::OpenTape;
+        }
+        if (menuChoice == "2") return Screen::ProfitMenu;
+        if (menuChoice == "3") {
+            s.console.clearScreen();
+            clearTapeEntries(desk.adding);
+            drawTapeFrame(s);
+            return Screen::CheckbookScreen;
+        }
+        if (menuChoice == "4") return Screen::Instructions;
+        if (menuChoice == "5") {
+            s.console.clearScreen();
+            return Screen::Quit;
+        }
+    }
+}
+
+}  // namespace calc

@@ -1,0 +1,18 @@
+#pragma once
+#include <string_view>
+
+#include "console/screen_id.hpp"
+#include "shell/desk.hpp"
+
+namespace calc {
+
+// The maker's notice on row 25 (36 characters, in the notice foreground).
+inline constexpr std::string_view MakersNotice = "(C) Holvarine Software  Version 1.00";
+
+// Sets the normal pair and enters the main menu.
+Screen resetScreenAndMainMenu(Desk& desk);
+// Clears the screen, draws the menu and reads choices until one is valid.
+Screen mainMenu(Desk& desk);
+void drawMenuBox(Session& s);
+
+}  // namespace calc

@@ -1,0 +1,7 @@
+#include "adding/printed_tape.hpp"
+
+namespace calc {
+
+Screen printTape(Session&, AddingState&) { return Screen::TapeSubMenu; }
+
+}  // namespace calc

@@ -3,6 +3,7 @@
 // boxes and the printed tape.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console/frames.hpp"
 #include "console/screen_id.hpp"
@@ -12,10 +13,15 @@ namespace calc {
 
 inline constexpr int TapeLines = 60;
 
+// The picture of every tape amount, the subtotal, the total and the carried balance.
+inline constexpr std::string_view TapeAmountPicture = "###,###,###.##";
+
 struct AddingState {
     std::array<double, TapeLines + 1> tapeEntry{};  // 1-based: tapeEntry[1..60]
-    double tapeTotal = 0;
-    double carriedBalance = 0;
+    double tapeSubtotal = 0;                        // shown on row 1 while a tape is typed
+    double tapeTotal = 0;                           // the last total; 0 while a tape is typed
+    double carriedBalance = 0;                      // offered for line 1 of the next tape
+    std::string tapePicture;                        // set each time the tape screen is opened
     MulDivValues mulDiv;
 };
 

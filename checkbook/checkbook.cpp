@@ -2,6 +2,20 @@
 
 namespace calc {
 
-Screen runCheckbook(Screen, Session&, AddingState&, CheckbookState&) { return Screen::MainMenu; }
+Screen runCheckbook(Screen screen, Session& session, AddingState& adding, CheckbookState& state) {
+    switch (screen) {
+    case Screen::CheckbookScreen: return checkbookScreen(session);
+    case Screen::CheckbookMenu: return checkbookMenu(session, state);
+    case Screen::QuickAddStart: return quickAddStart(session);
+    case Screen::QuickAddAskBalance: return quickAddAskBalance(session, state);
+    case Screen::QuickAddCarry: return quickAddCarry(session, state);
+    case Screen::QuickAddRestart: return quickAddRestart(session, state);
+    case Screen::QuickAddClosingMenu: return quickAddClosingMenu(session, adding, state);
+    case Screen::StatementScreen: return statementScreen(session, state);
+    case Screen::DepositEntry: return depositEntry(session, state);
+    case Screen::StatementClosingMenu: return statementClosingMenu(session, state);
+    default: return Screen::MainMenu;
+    }
+}
 
 }  // namespace calc

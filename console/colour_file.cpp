@@ -1,1 +1,110 @@
 #include "console/colour_file.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+#include "console/error.hpp"
+#include "console/number.hpp"
+
+namespace calc {
+
+namespace {
+
+constexpr char endOfFileByte = 26;
+constexpr std::size_t maxNumberText = 255;
+
+void appendLine(std::string& bytes, double value) {
+    bytes += plainNumber(value).view();
+    bytes += "\r\n";
+}
+
+// A float of the value; values beyond the float range become infinities, which the
+// rounding to an integer later reports as an overflow.
+float toFloat(double value) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (std::fabs(value) <= largest) {
+        return static_cast<float>(value);
+    }
+    return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+std::string colourFileBytes(const ColourSet& set) {
+    std::string bytes;
+    for (const int value : set) {
+        appendLine(bytes, value);
+    }
+    appendLine(bytes, ninthValue);
+    return bytes;
+}
+
+double NumberReader::next() {
+    auto atEnd = [this] { return pos_ >= bytes_.size() || bytes_[pos_] == endOfFileByte; };
+    auto at = [this, &atEnd](char c) { return !atEnd() && bytes_[pos_] == c; };
+
+    while (at(' ')) {
+        ++pos_;
+    }
+    if (atEnd()) {
+        raise(err::InputPastEnd);
+    }
+
+    const std::size_t start = pos_;
+    while (!atEnd() && pos_ - start < maxNumberText && !at(' ') && !at(',') && !at('\r') && !at('\n')) {
+        ++pos_;
+    }
+    const std::string_view text(bytes_.data() + start, pos_ - start);
+
+    if (at(',')) {
+        ++pos_;  // the comma ends this number; nothing more is skipped
+    } else if (at(' ') || at('\r') || at('\n')) {
+        while (at(' ') || at('\t')) {
+            ++pos_;
+        }
+        if (at(',')) {
+            ++pos_;
+        } else if (at('\r')) {
+            ++pos_;
+            while (at('\n')) {
+                ++pos_;
+            }
+        } else if (at('\n')) {
+            ++pos_;
+            if (at('\r') || at('\n')) {
+                ++pos_;
+            }
+            while (at('\n')) {
+                ++pos_;
+            }
+        }
+    }
+    return numericValue(text);
+}
+
+void readColourFile(const std::filesystem::path& folder, std::array<float, 8>& values) {
+    const std::filesystem::path path = folder / ColourFileName;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        raise(diskErrorCode(errno));
+    }
+    std::string bytes;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        bytes.append(buffer, got);
+    }
+    if (std::ferror(file.get())) {
+        raise(diskErrorCode(errno));
+    }
+
+    NumberReader reader(std::move(bytes));
+    for (float& value : values) {
+        value = toFloat(reader.next());
+    }
+}
+
+}  // namespace calc

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -217,10 +216,12 @@ PlainNumber plainNumber(double value) {
 }
 
 DecimalDigits decimalDigits(double magnitude) {
-    // "%.15e" rounds the exact binary value to 16 significant digits, a tie going to the
-    // even digit: "d.ddddddddddddddde+XXX".
+    // Rounds the exact binary value to 16 significant digits, a tie going to the even
+    // digit: "d.ddddddddddddddde+XX".
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(magnitude));
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(magnitude),
+                                       std::chars_format::scientific, 15);
+    *written.ptr = '\0';
     DecimalDigits d;
     d.digits[0] = buffer[0];
     for (int i = 1; i < 16; ++i) {

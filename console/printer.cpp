@@ -8,8 +8,18 @@ namespace {
 constexpr int LineWidth = 80;
 }
 
+// An error abandons the printout; the next byte starts a new one.
+void PrinterChannel::fail(int code) {
+    inPrintout_ = false;
+    raise(code);
+}
+
 void PrinterChannel::sendByte(std::uint8_t byte) {
-    if (const int code = port_.send(byte); code != 0) raise(code);
+    if (!inPrintout_) {
+        if (const int code = port_.beginPrintout(); code != 0) fail(code);
+        inPrintout_ = true;
+    }
+    if (const int code = port_.send(byte); code != 0) fail(code);
 }
 
 // A byte the printer refuses is not counted.
@@ -19,7 +29,7 @@ void PrinterChannel::sendCounted(std::uint8_t byte) {
 }
 
 void PrinterChannel::printerWrite(std::string_view text) {
-    if (column_ + static_cast<int>(text.size()) > LineWidth) printerLineEnd();
+    if (column_ + static_cast<long>(text.size()) > LineWidth) printerLineEnd();
     for (char c : text) sendCounted(static_cast<std::uint8_t>(c));
 }
 
@@ -36,6 +46,8 @@ void PrinterChannel::printerTab(int column) {
 }
 
 void PrinterChannel::endPrintout() {
+    if (!inPrintout_) return;
+    inPrintout_ = false;
     if (const int code = port_.endPrintout(); code != 0) raise(code);
 }
 

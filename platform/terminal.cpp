@@ -1,0 +1,178 @@
+#include "platform/terminal.hpp"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/key_map.hpp"
+#include "platform/render.hpp"
+#include "platform/terminal_guard.hpp"
+
+namespace calc {
+
+namespace {
+
+// The terminal in use, put back by exit() when the program ends without restore().
+Terminal* activeTerminal = nullptr;
+
+void restoreAtExit() {
+    if (activeTerminal != nullptr) activeTerminal->restore();
+}
+
+}  // namespace
+
+struct Terminal::Running {
+    SCREEN* screen = nullptr;
+    FILE* tty = nullptr;  // opened when standard input or output is not the terminal
+    int fd = -1;
+    ScreenPainter painter;
+    bool tooSmall = false;
+    bool handedOver = false;
+};
+
+Terminal::Terminal() = default;
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::start() {
+    if (running_) {
+        if (running_->handedOver) {
+            reset_prog_mode();
+            keypad(stdscr, TRUE);
+            running_->handedOver = false;
+        }
+        return;
+    }
+    auto run = std::make_unique<Running>();
+    FILE* in = stdin;
+    FILE* out = stdout;
+    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+        const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) run->tty = fdopen(fd, "r+");
+        if (run->tty != nullptr) in = out = run->tty;
+    }
+    run->fd = fileno(out);
+    // Only the character set follows the user's locale; number conversion stays in the C locale.
+    std::setlocale(LC_CTYPE, "");
+    armTerminalGuard(run->fd);
+    run->screen = newterm(nullptr, out, in);
+    if (run->screen == nullptr) {
+        disarmTerminalGuard();
+        if (run->tty != nullptr) std::fclose(run->tty);
+        throw std::runtime_error("cannot use this terminal; is TERM set to a known terminal type?");
+    }
+    recordTerminalReset();
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    idlok(stdscr, TRUE);
+    // No output flow control: Ctrl-S and Ctrl-Q are keys like any other.
+    termios modes{};
+    if (tcgetattr(run->fd, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+        tcsetattr(run->fd, TCSANOW, &modes);
+    }
+    def_prog_mode();
+    run->painter.start();
+    running_ = std::move(run);
+    if (activeTerminal == nullptr) {
+        static const bool registered = std::atexit(restoreAtExit) == 0;
+        (void)registered;
+    }
+    activeTerminal = this;
+}
+
+void Terminal::present() {
+    Running& run = *running_;
+    SignalHold hold;
+    if (!run.painter.fits()) {
+        if (!run.tooSmall) run.painter.paintTooSmall();
+        run.tooSmall = true;
+        wrefresh(stdscr);
+        return;
+    }
+    run.tooSmall = false;
+    run.painter.paint(latest_);
+    wrefresh(stdscr);
+    run.painter.revealCursor(latest_);
+}
+
+void Terminal::show(const ScreenBuffer& screen) {
+    latest_ = screen;
+    start();
+    present();
+}
+
+std::optional<Key> Terminal::readKey(bool wait) {
+    start();
+    for (;;) {
+        wtimeout(stdscr, wait ? -1 : 0);
+        wint_t ch = 0;
+        errno = 0;
+        const int got = wget_wch(stdscr, &ch);
+        if (got == ERR) {
+            if (!wait) return std::nullopt;
+            if (errno == EINTR) continue;  // a signal, such as resuming after Ctrl-Z
+            terminalLost();
+        }
+        const bool special = got == KEY_CODE_YES;
+        if (special && ch == KEY_RESIZE) {
+            running_->painter.invalidate();
+            running_->tooSmall = false;
+            present();
+            continue;
+        }
+        if (running_->tooSmall) continue;  // nothing can be seen: typing waits for room
+        if (auto key = keyFromTerminal(static_cast<std::uint32_t>(ch), special)) return key;
+    }
+}
+
+void Terminal::terminalLost() {
+    restore();
+    std::signal(SIGHUP, SIG_DFL);
+    std::raise(SIGHUP);
+    std::_Exit(128 + SIGHUP);
+}
+
+void Terminal::discardTypeAhead() {
+    if (running_) flushinp();
+    else tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void Terminal::bell() {
+    if (running_) {
+        beep();
+    } else {
+        const char bel = '\a';
+        (void)!write(STDOUT_FILENO, &bel, 1);
+    }
+}
+
+void Terminal::restore() {
+    if (!running_) return;
+    endwin();
+    disarmTerminalGuard();
+    delscreen(running_->screen);
+    if (running_->tty != nullptr) std::fclose(running_->tty);
+    running_.reset();
+    if (activeTerminal == this) activeTerminal = nullptr;
+}
+
+void Terminal::handOver() {
+    if (!running_ || running_->handedOver) return;
+    SignalHold hold;
+    reset_shell_mode();  // keypad off, output flushed, modes as found; the screen stays
+    std::fflush(stdout);
+    running_->handedOver = true;
+}
+
+}  // namespace calc

@@ -1,9 +1,24 @@
 #pragma once
 // The real terminal behind the console model: renders the 80x25 cells through ncurses and
 // turns terminal keys into the console's key codes. The only place that knows a terminal exists.
+//
+// Constructing a Terminal touches nothing: the terminal is taken over (alternate screen, key
+// modes, signal handlers) at the first show() or readKey(), and that first show() paints the
+// whole screen at once. Until then the terminal keeps what it shows, so a program handed the
+// console by another one (see handOver) shows that program's last screen until its own first
+// frame replaces it; give the handed-over cells to Console(device, start) and they are that frame.
+//
+// The terminal is put back (modes, cursor, colours, normal screen) by restore(), the
+// destructor, exit(), and on SIGINT, SIGTERM, SIGHUP and SIGQUIT (which then end the process
+// by the same signal, so a shell sees status 128 + signal) and on crashes (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT: put back, then the signal is raised again). Ctrl-Z suspends with the
+// terminal put back, and the screen is painted anew on resuming. A window smaller than 80x25
+// shows a request to enlarge it until it is large enough; typing meanwhile is dropped.
+#include <memory>
 #include <optional>
 
 #include "console/device.hpp"
+#include "console/screen.hpp"
 
 namespace calc {
 
@@ -15,12 +30,32 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     void show(const ScreenBuffer& screen) override;
+    // Waiting blocks in the terminal read; a lost terminal (end of input) ends the process as
+    // a hang-up would.
     std::optional<Key> readKey(bool wait) override;
     void discardTypeAhead() override;
     void bell() override;
 
-    // Leaves the terminal as it was found; safe to call more than once.
+    // Leaves the terminal as it was found; safe to call more than once. A later show() or
+    // readKey() takes the terminal over again.
     void restore();
+
+    // For a program about to exec another that continues on the same screen: gives the
+    // terminal's modes back (echo, line input, keypad) and flushes the output, but stays on the
+    // alternate screen and clears nothing, so the next program starts on the last frame shown.
+    // Call show() first if the cells changed since the last key read. If the exec fails,
+    // restore() (or the destructor) still leaves the alternate screen; show() or readKey()
+    // takes the terminal over again.
+    void handOver();
+
+private:
+    struct Running;
+    void start();
+    void present();
+    [[noreturn]] void terminalLost();
+
+    std::unique_ptr<Running> running_;
+    ScreenBuffer latest_{};
 };
 
 }  // namespace calc

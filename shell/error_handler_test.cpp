@@ -1,0 +1,107 @@
+#include "shell/error_handler.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "console/error.hpp"
+#include "shell/dispatch.hpp"
+#include "shell/start_up.hpp"
+#include "testsupport/desk_fixture.hpp"
+
+namespace calc {
+namespace {
+
+constexpr std::string_view Message = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY";
+
+TEST(ErrorHandlerTest, PrinterCodesGoBackToTheSubMenuOthersToTheMainMenu) {
+    for (int code : {24, 25, 27, 57, 5, 6, 11, 53, 62}) {
+        TestDesk t("k");
+        t.session.writeAt(23, 2, std::string(70, '#'));
+        EXPECT_EQ(printerErrorHandler(t.session, code), isPrinterError(code) ? Screen::TapeSubMenu : Screen::MainMenu);
+        EXPECT_EQ(t.row(23), std::string(80, ' ')) << code;
+    }
+}
+
+TEST(ErrorHandlerTest, ShowsTheMessageUntilAKey) {
+    TestDesk t;
+    EXPECT_THROW(printerErrorHandler(t.session, 27), ScriptEnded);
+    EXPECT_EQ(t.text(23, 15, 47), Message);
+    EXPECT_EQ(t.text(23, 2, 13), std::string(13, ' '));
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/calc-shell-XXXXXX";
+        path_ = mkdtemp(name);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(StartUpTest, ReadsThePairsAndShowsTheMenuInThem) {
+    TempFolder dir;
+    dir.write("INST.DAT", " 7 \r\n 0 \r\n 0 \r\n 7 \r\n 15 \r\n 0 \r\n 31 \r\n 0 \r\n 0 \r\n");
+    TestDesk t("", colourMonitorSet, dir.path());
+    t.hc.console.setColours(7, 0);
+    EXPECT_FALSE(t.runCalcmain());
+    EXPECT_EQ(t.desk.current, Screen::MainMenu);
+    EXPECT_EQ(t.attr(11, 36), attrOf(15, 0));
+    EXPECT_EQ(t.attr(14, 29), attrOf(0, 7));
+    EXPECT_EQ(t.attr(25, 23), attrOf(7, 0));
+    EXPECT_EQ(t.row(23), std::string(80, ' '));
+}
+
+struct BadFileCase {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+    bool message;
+};
+
+class StartUpFaultTest : public ::testing::TestWithParam<BadFileCase> {};
+
+// Colour numbers that were not read or are no colour numbers take the built-in values,
+// so the menu stays readable; a missing or short file still goes through the handler.
+TEST_P(StartUpFaultTest, HandlerPathAndReadableColours) {
+    const auto& c = GetParam();
+    TempFolder dir;
+    if (c.bytes) dir.write("INST.DAT", c.bytes);
+    TestDesk t("x", colourMonitorSet, dir.path());
+    t.hc.console.setColours(15, 9);
+    EXPECT_FALSE(t.runCalcmain()) << c.name;
+    EXPECT_EQ(t.desk.current, Screen::MainMenu) << c.name;
+    EXPECT_EQ(t.text(11, 36, 9), "Main Menu") << c.name;
+    EXPECT_EQ(t.attr(14, 29), attrOf(4, 7)) << c.name;
+    EXPECT_EQ(t.attr(11, 36), attrOf(15, 1)) << c.name;
+    // The handler's key wait takes the typed key; without it the key reaches the menu prompt.
+    EXPECT_EQ(t.text(21, 15, 13), c.message ? "What Number  " : "What Number x") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFaultTest,
+    ::testing::Values(BadFileCase{"missing", nullptr, true},
+                      BadFileCase{"seven numbers", " 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n", true},
+                      BadFileCase{"empty", "", true},
+                      BadFileCase{"out of range", " 0 \r\n 9 \r\n 40 \r\n 7 \r\n 15 \r\n 99 \r\n 19 \r\n 9 \r\n 0 \r\n", false},
+                      BadFileCase{"negative and huge", " 0 \r\n 9 \r\n -4 \r\n 7 \r\n 15 \r\n 1E9 \r\n 19 \r\n 9 \r\n", false}));
+
+TEST(StartUpTest, PaletteKeepsValidNumbersAndRoundsLater) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto p = paletteFrom({7, 0, 4.5f, 7, nan, 0, 31.4f, 15});
+    EXPECT_EQ(p.notice.fg, 7);
+    EXPECT_EQ(p.highlight.fg, 4.5f);
+    EXPECT_EQ(p.normal.fg, 15);  // not read: built-in value
+    EXPECT_EQ(p.spare.fg, 31.4f);
+    EXPECT_EQ(paletteFrom({31.6f, 15.5f, 0, 0, 0, 0, 0, 0}).notice.fg, 0);  // rounds to 32
+    EXPECT_EQ(paletteFrom({31.6f, 15.5f, 0, 0, 0, 0, 0, 0}).notice.bg, 9);  // rounds to 16
+}
+
+}  // namespace
+}  // namespace calc

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "console/error_report.hpp"
+#include "platform/spooler/spooler_port.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/terminal.hpp"
 #include "shell/dispatch.hpp"
@@ -12,7 +13,7 @@ int main() {
     {
         Terminal terminal;
         Console console(terminal);
-        NoPrinter printer;
+        SpoolerPort printer;
         SystemClock clock;
         Session session(console, printer, clock);
         Desk desk(session);

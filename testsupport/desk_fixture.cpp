@@ -5,6 +5,12 @@
 
 namespace calc {
 
+int RecordingPrinter::beginPrintout() {
+    if (failBegin != 0) return failBegin;
+    ++begun;
+    return 0;
+}
+
 int RecordingPrinter::send(std::uint8_t byte) {
     if (failWith != 0 && failAfter <= 0) return failWith;
     --failAfter;
@@ -13,6 +19,7 @@ int RecordingPrinter::send(std::uint8_t byte) {
 }
 
 int RecordingPrinter::endPrintout() {
+    if (failEnd != 0) return failEnd;
     ++printouts;
     return 0;
 }

@@ -15,13 +15,17 @@ namespace calc {
 // A printer port that keeps every byte; failWith makes it refuse bytes with that code.
 class RecordingPrinter : public PrinterPort {
 public:
+    int beginPrintout() override;
     int send(std::uint8_t byte) override;
     int endPrintout() override;
 
     std::string bytes;        // everything taken, printouts one after the other
+    int begun = 0;            // printouts started
     int printouts = 0;        // completed printouts
     int failWith = 0;         // 0, or the error code every byte is refused with
     int failAfter = 0;        // bytes taken before failWith applies
+    int failBegin = 0;        // 0, or the condition reported before a printout's first byte
+    int failEnd = 0;          // 0, or the error code the end of a printout reports
 };
 
 class TestDesk {

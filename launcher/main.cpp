@@ -1,0 +1,48 @@
+// monsetup: asks for the monitor type, writes the colour file and starts calcmain.
+#include <cstdio>
+
+#include "console/error_report.hpp"
+#include "launcher/monsetup.hpp"
+#include "platform/command_line.hpp"
+#include "platform/exec.hpp"
+#include "platform/handover.hpp"
+#include "platform/terminal.hpp"
+
+namespace {
+
+constexpr const char* Help =
+    "Usage: monsetup [--help] [--version]\n"
+    "\n"
+    "Asks whether the monitor is monochrome or colour, writes the colour file INST.DAT\n"
+    "in the current folder and starts calcmain, the VORTELLIBUS adding machine, on the\n"
+    "same screen. calcmain must lie in the same folder as monsetup.\n"
+    "\n"
+    "Answer M for monochrome or C for colour and press Enter; then press any key.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace calc;
+    if (const auto status = answerCommandLine(argc, argv, "monsetup", Help)) return *status;
+
+    std::optional<RaisedError> fatal;
+    {
+        Terminal terminal;
+        Console console(terminal);
+        fatal = runMonsetup(console, ".", [&] {
+            const auto calcmain = programBesideThis("calcmain");
+            const Handover handover(console.screen());
+            terminal.handOver();
+            replaceWith(calcmain);
+        });
+        terminal.restore();
+    }
+    if (fatal) {
+        std::fprintf(stderr, "%s\n", errorReportText(*fatal).c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+#include "platform/exec.hpp"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "console/error.hpp"
+
+namespace calc {
+namespace {
+
+std::filesystem::path thisTest() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+int raisedCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const RaisedError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+TEST(ExecTest, FindsTheProgramBesideTheRunningExecutableNotInTheCurrentFolder) {
+    const auto self = thisTest();
+    EXPECT_EQ(programBesideThis(self.filename().string()), self);
+
+    // A file of the name in the current folder is not the one beside the executable.
+    const auto folder = std::filesystem::temp_directory_path() / ("exec_test." + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("/bin/true", folder / "calcmain-decoy", std::filesystem::copy_options::overwrite_existing);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const int code = raisedCode([] { programBesideThis("calcmain-decoy"); });
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(code, err::FileNotFound);
+}
+
+TEST(ExecTest, AMissingProgramRaisesFileNotFound) {
+    EXPECT_EQ(raisedCode([] { programBesideThis("no-such-program"); }), err::FileNotFound);
+    EXPECT_EQ(raisedCode([] { replaceWith("/nonexistent/calcmain"); }), err::FileNotFound);
+}
+
+TEST(ExecTest, AFolderOfTheNameIsNoProgram) {
+    EXPECT_EQ(raisedCode([] { programBesideThis("."); }), err::FileNotFound);
+}
+
+}  // namespace
+}  // namespace calc

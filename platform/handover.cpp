@@ -1,0 +1,129 @@
+#include "platform/handover.hpp"
+
+#include <dirent.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+namespace {
+
+// The in-memory file shows in /proc/self/fd as "/memfd:<name> (deleted)".
+constexpr const char* FileName = "calc-console";
+constexpr std::string_view LinkPrefix = "/memfd:calc-console";
+constexpr std::string_view Magic = "CALCCON1";
+
+// Magic, then each cell as code and attribute, then cursor row, column, visible flag and
+// the colours in force.
+constexpr std::size_t CellBytes = 2 * Rows * Columns;
+constexpr std::size_t FileSize = Magic.size() + CellBytes + 4;
+
+using Bytes = std::array<unsigned char, FileSize>;
+
+Bytes encode(const ScreenBuffer& s) {
+    Bytes b{};
+    std::memcpy(b.data(), Magic.data(), Magic.size());
+    std::size_t i = Magic.size();
+    for (const Cell& c : s.cells) {
+        b[i++] = c.ch;
+        b[i++] = c.attr;
+    }
+    b[i++] = static_cast<unsigned char>(s.row);
+    b[i++] = static_cast<unsigned char>(s.col);
+    b[i++] = s.cursorVisible ? 1 : 0;
+    b[i] = s.attr;
+    return b;
+}
+
+std::optional<ScreenBuffer> decode(const Bytes& b) {
+    if (std::memcmp(b.data(), Magic.data(), Magic.size()) != 0) return std::nullopt;
+    ScreenBuffer s;
+    std::size_t i = Magic.size();
+    for (Cell& c : s.cells) {
+        c.ch = b[i++];
+        c.attr = b[i++];
+    }
+    s.row = b[i++];
+    s.col = b[i++];
+    const unsigned visible = b[i++];
+    s.attr = b[i];
+    if (s.row < 1 || s.row > Rows || s.col < 1 || s.col > Columns || visible > 1) return std::nullopt;
+    s.cursorVisible = visible == 1;
+    return s;
+}
+
+bool writeAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads the whole file from its start; nothing unless it is exactly one screen.
+std::optional<ScreenBuffer> readScreen(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(FileSize)) return std::nullopt;
+    Bytes b{};
+    std::size_t got = 0;
+    while (got < b.size()) {
+        const ssize_t n = ::pread(fd, b.data() + got, b.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(n);
+    }
+    return decode(b);
+}
+
+bool isHandoverFile(int dirFd, const char* entry) {
+    char target[256];
+    const ssize_t n = ::readlinkat(dirFd, entry, target, sizeof target - 1);
+    if (n <= 0) return false;
+    return std::string_view(target, static_cast<std::size_t>(n)).starts_with(LinkPrefix);
+}
+
+}  // namespace
+
+Handover::Handover(const ScreenBuffer& screen) {
+    // Without MFD_CLOEXEC: the file is meant to survive exec.
+    fd_ = ::memfd_create(FileName, 0);
+    if (fd_ < 0) return;
+    const Bytes bytes = encode(screen);
+    if (!writeAll(fd_, bytes.data(), bytes.size())) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+Handover::~Handover() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<ScreenBuffer> receiveHandover() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return std::nullopt;
+    const int dirFd = ::dirfd(dir);
+    std::optional<ScreenBuffer> screen;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        const int fd = std::atoi(e->d_name);
+        if (fd == dirFd || !isHandoverFile(dirFd, e->d_name)) continue;
+        if (!screen) screen = readScreen(fd);
+        ::close(fd);  // the file is ours: taken whether or not it could be read
+    }
+    ::closedir(dir);
+    return screen;
+}
+
+}  // namespace calc

@@ -1,0 +1,73 @@
+#include "platform/handover.hpp"
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace calc {
+namespace {
+
+ScreenBuffer sampleScreen() {
+    ScreenBuffer s;
+    for (std::size_t i = 0; i < s.cells.size(); ++i) {
+        s.cells[i] = Cell{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13)};
+    }
+    s.row = 11;
+    s.col = 1;
+    s.cursorVisible = false;
+    s.attr = 0x1F;  // white on blue
+    return s;
+}
+
+// Runs check in a child process, which shares the parent's descriptors as a started
+// program inherits them; the child's exit status is the number of failed checks.
+int inChild(const std::function<int()>& check) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(check());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST(HandoverTest, TheStartedProgramReceivesCellsColoursAndCursorOnce) {
+    const ScreenBuffer sent = sampleScreen();
+    const Handover handover(sent);
+    ASSERT_TRUE(handover.ready());
+    EXPECT_EQ(inChild([&] {
+                  const auto first = receiveHandover();
+                  const auto second = receiveHandover();
+                  int failures = 0;
+                  if (!first) return 1;
+                  failures += first->cells != sent.cells;
+                  failures += first->row != 11 || first->col != 1 || first->cursorVisible;
+                  failures += first->attr != 0x1F;
+                  failures += second.has_value();
+                  return failures;
+              }),
+              0);
+}
+
+TEST(HandoverTest, AProgramStartedOnItsOwnReceivesNothing) { EXPECT_FALSE(receiveHandover().has_value()); }
+
+TEST(HandoverTest, AFileOfTheRightNameWithOtherContentIsRefused) {
+    const int fd = ::memfd_create("calc-console", 0);
+    ASSERT_GE(fd, 0);
+    std::string junk(4012, 'x');
+    ASSERT_EQ(::write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+    EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 1 : 0; }), 0);
+    ::close(fd);
+}
+
+TEST(HandoverTest, ACursorOffTheScreenIsRefused) {
+    ScreenBuffer s = sampleScreen();
+    s.row = 26;
+    const Handover handover(s);
+    EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 1 : 0; }), 0);
+}
+
+}  // namespace
+}  // namespace calc

@@ -1,0 +1,118 @@
+#include "platform/render.hpp"
+
+#include <climits>
+#include <cwchar>
+#include <langinfo.h>
+#include <strings.h>
+
+#include "console/cp437.hpp"
+
+namespace calc {
+
+namespace {
+
+bool utf8Locale() {
+    const char* set = nl_langinfo(CODESET);
+    return set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+}
+
+// Whether the locale can write the character and it takes one column.
+bool showable(wchar_t ch) {
+    if (wcwidth(ch) != 1) return false;
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes, ch, &state) != static_cast<std::size_t>(-1);
+}
+
+ColourDepth colourDepth() {
+    if (!has_colors() || start_color() == ERR) return ColourDepth::None;
+    // Pairs are made as combinations turn up: sixteen colours need 120 besides pair 0 (the
+    // invisible combinations borrow a visible one); eight need up to 64, and when the terminal
+    // runs out (usually 63) the last combination met shows in the terminal's own colours.
+    if (COLORS >= 16 && COLOR_PAIRS > 16 * 8 - 8) return ColourDepth::Sixteen;
+    if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) return ColourDepth::Eight;
+    return ColourDepth::None;
+}
+
+}  // namespace
+
+void ScreenPainter::start() {
+    depth_ = colourDepth();
+    const bool unicode = utf8Locale();
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        const auto wide = static_cast<wchar_t>(cp437ToUnicode(c));
+        const PlainGlyph plain = plainGlyph(c);
+        Glyph& glyph = glyphs_[c];
+        if ((unicode || (code >= 32 && code < 127)) && showable(wide)) {
+            glyph.ch = wide;
+        } else if (plain.lineDrawing != 0 && (NCURSES_ACS(plain.lineDrawing) & A_ALTCHARSET) != 0) {
+            glyph = Glyph{static_cast<wchar_t>(plain.lineDrawing), A_ALTCHARSET};
+        } else if (showable(wide)) {
+            glyph.ch = wide;
+        } else {
+            glyph.ch = static_cast<wchar_t>(plain.ascii);
+        }
+    }
+    invalidate();
+}
+
+bool ScreenPainter::fits() const { return getmaxy(stdscr) >= Rows && getmaxx(stdscr) >= Columns; }
+
+void ScreenPainter::invalidate() {
+    valid_ = false;
+    clearok(curscr, TRUE);
+}
+
+short ScreenPainter::pairFor(short foreground, short background) {
+    short& pair = pairs_[static_cast<std::size_t>(foreground * 8 + background)];
+    if (pair == 0 && nextPair_ < COLOR_PAIRS && init_pair(nextPair_, foreground, background) == OK) pair = nextPair_++;
+    return pair;
+}
+
+void ScreenPainter::drawCell(int row, int column, Cell cell) {
+    const CellLook look = cellLook(cell.attr, depth_);
+    const Glyph glyph = look.hidden ? Glyph{} : glyphs_[cell.ch];
+    attr_t attrs = glyph.attrs;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.reverse) attrs |= A_REVERSE;
+    const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+    const wchar_t text[2] = {glyph.ch, L'\0'};
+    cchar_t shown;
+    setcchar(&shown, text, attrs, pair, nullptr);
+    mvwadd_wch(stdscr, row - 1, column - 1, &shown);
+}
+
+void ScreenPainter::paint(const ScreenBuffer& screen) {
+    if (!valid_) werase(stdscr);
+    for (int r = 1; r <= Rows; ++r) {
+        for (int c = 1; c <= Columns; ++c) {
+            const Cell cell = screen.at(r, c);
+            if (!valid_ || cell != drawn_.at(r, c)) drawCell(r, c, cell);
+        }
+    }
+    drawn_.cells = screen.cells;
+    valid_ = true;
+    if (!screen.cursorVisible) setCursor(0);
+    wmove(stdscr, screen.row - 1, screen.col - 1);
+}
+
+void ScreenPainter::revealCursor(const ScreenBuffer& screen) {
+    if (screen.cursorVisible) setCursor(1);
+}
+
+void ScreenPainter::paintTooSmall() {
+    werase(stdscr);
+    mvwaddstr(stdscr, 0, 0, EnlargeMessage);
+    setCursor(0);
+    valid_ = false;
+}
+
+void ScreenPainter::setCursor(int visibility) {
+    if (cursor_ == visibility) return;
+    curs_set(visibility);
+    cursor_ = visibility;
+}
+
+}  // namespace calc

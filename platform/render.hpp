@@ -1,0 +1,48 @@
+#pragma once
+// Draws the 80x25 cells into the terminal library's screen, sending only what changed.
+#include <array>
+#include <cstdint>
+
+#include <curses.h>
+
+#include "console/screen.hpp"
+#include "platform/cell_look.hpp"
+
+namespace calc {
+
+inline constexpr const char* EnlargeMessage = "Please enlarge the window to at least 80x25";
+
+class ScreenPainter {
+public:
+    // Chooses colours and glyphs for the terminal; call once the terminal library is started.
+    void start();
+    // Whether the window has room for the 80x25 cells.
+    bool fits() const;
+    // Draws the cells that differ from the last drawn ones and places the cursor (no refresh).
+    // A cursor to be hidden goes at once; one to be shown waits for revealCursor after the refresh.
+    void paint(const ScreenBuffer& screen);
+    void revealCursor(const ScreenBuffer& screen);
+    // Replaces everything by the request for a larger window (no refresh).
+    void paintTooSmall();
+    // Makes the next paint draw every cell again, on a cleared window.
+    void invalidate();
+
+private:
+    struct Glyph {
+        wchar_t ch = L' ';
+        attr_t attrs = A_NORMAL;
+    };
+    void drawCell(int row, int column, Cell cell);
+    short pairFor(short foreground, short background);
+    void setCursor(int visibility);
+
+    ColourDepth depth_ = ColourDepth::None;
+    std::array<Glyph, 256> glyphs_{};
+    std::array<short, 16 * 8> pairs_{};  // by terminal colours; 0 = not made yet
+    short nextPair_ = 1;
+    ScreenBuffer drawn_{};
+    bool valid_ = false;
+    int cursor_ = -1;  // the cursor visibility last set
+};
+
+}  // namespace calc

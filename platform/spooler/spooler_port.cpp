@@ -1,0 +1,82 @@
+#include "platform/spooler/spooler_port.hpp"
+
+#include <dlfcn.h>
+
+#include <system_error>
+
+#include "console/error.hpp"
+#include "platform/spooler/spooler_api.h"
+
+namespace calc {
+
+namespace {
+
+constexpr const char* ModuleName = "libcalc_spooler.so";
+// No wait on the spooler lasts longer than this.
+constexpr int SpoolerTimeoutMs = 10000;
+constexpr const char* JobTitle = "tape";
+
+}  // namespace
+
+std::vector<std::filesystem::path> spoolerModulePaths() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> paths;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path dir = exe.parent_path();
+        paths.push_back(dir / ModuleName);
+        paths.push_back(dir / ".." / "lib" / "calc" / ModuleName);
+        if (fs::path(CALC_INSTALL_LIBDIR).is_relative())
+            paths.push_back(dir / ".." / CALC_INSTALL_LIBDIR / "calc" / ModuleName);
+    }
+    paths.push_back(fs::path(CALC_INSTALL_FULL_LIBDIR) / "calc" / ModuleName);
+    return paths;
+}
+
+SpoolerPort::SpoolerPort() : SpoolerPort(spoolerModulePaths()) {}
+
+SpoolerPort::SpoolerPort(std::vector<std::filesystem::path> modulePaths) : modulePaths_(std::move(modulePaths)) {}
+
+// The module stays loaded for the rest of the run once found; until then every printout
+// looks again, so a spooler installed meanwhile is used.
+bool SpoolerPort::loadModule() {
+    if (check_ != nullptr) return true;
+    for (const auto& path : modulePaths_) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) continue;
+        auto check = reinterpret_cast<calc_spooler_check_fn>(dlsym(module, "calc_spooler_check"));
+        auto submit = reinterpret_cast<calc_spooler_submit_fn>(dlsym(module, "calc_spooler_submit"));
+        if (check == nullptr || submit == nullptr) {
+            dlclose(module);
+            continue;
+        }
+        check_ = check;
+        submit_ = submit;
+        return true;
+    }
+    return false;
+}
+
+int SpoolerPort::beginPrintout() {
+    printout_.clear();
+    if (!loadModule()) return err::DeviceTimeout;
+    return check_(SpoolerTimeoutMs);
+}
+
+int SpoolerPort::send(std::uint8_t byte) {
+    printout_.push_back(static_cast<char>(byte));
+    return 0;
+}
+
+int SpoolerPort::endPrintout() {
+    if (!loadModule()) return err::DeviceTimeout;
+    const int code = submit_(JobTitle, reinterpret_cast<const unsigned char*>(printout_.data()), printout_.size(),
+                             SpoolerTimeoutMs);
+    printout_.clear();
+    return code;
+}
+
+}  // namespace calc

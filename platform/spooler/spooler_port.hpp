@@ -1,0 +1,40 @@
+#pragma once
+// The first parallel port on Linux: the user's default print destination, reached through
+// the spooler module (libcalc_spooler.so), which is loaded on the first printout.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/printer.hpp"
+
+namespace calc {
+
+class SpoolerPort : public PrinterPort {
+public:
+    // Looks for the module in spoolerModulePaths() of the running program.
+    SpoolerPort();
+    // Looks for the module at these paths, in order.
+    explicit SpoolerPort(std::vector<std::filesystem::path> modulePaths);
+
+    // The destination's condition; 24 when the module or libcups cannot be loaded.
+    int beginPrintout() override;
+    // Bytes are kept until the printout ends.
+    int send(std::uint8_t byte) override;
+    // Submits the printout as one job.
+    int endPrintout() override;
+
+private:
+    bool loadModule();
+
+    std::vector<std::filesystem::path> modulePaths_;
+    int (*check_)(int) = nullptr;
+    int (*submit_)(const char*, const unsigned char*, std::size_t, int) = nullptr;
+    std::string printout_;
+};
+
+// Where the module may be, never the current folder: beside the program, then in
+// ../lib/calc and the installed library folder.
+std::vector<std::filesystem::path> spoolerModulePaths();
+
+}  // namespace calc

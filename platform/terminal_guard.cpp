@@ -1,0 +1,131 @@
+#include "platform/terminal_guard.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <termios.h>
+#include <unistd.h>
+
+#include <curses.h>
+#include <term.h>
+
+namespace calc {
+
+namespace {
+
+constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct Guard {
+    int fd = -1;
+    termios modes{};
+    bool haveModes = false;
+    std::array<char, 512> reset{};
+    volatile sig_atomic_t resetLength = 0;
+    volatile sig_atomic_t armed = 0;
+    std::array<int, EndingSignals.size() + CrashSignals.size()> caught{};
+    std::array<struct sigaction, EndingSignals.size() + CrashSignals.size()> previous{};
+    std::size_t caughtCount = 0;
+};
+
+Guard guard;
+std::size_t resetBuilt = 0;
+// Room for the crash handler when the stack itself has overflowed.
+alignas(16) char crashStack[64 * 1024];
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Only async-signal-safe calls: it runs inside signal handlers.
+void putTerminalBack() {
+    if (guard.armed == 0) return;
+    guard.armed = 0;
+    writeAll(guard.fd, guard.reset.data(), static_cast<std::size_t>(guard.resetLength));
+    if (guard.haveModes) tcsetattr(guard.fd, TCSANOW, &guard.modes);
+}
+
+extern "C" void onEndingSignal(int sig) {
+    putTerminalBack();
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(sig, &fallback, nullptr);
+    raise(sig);  // taken with the default action as soon as the handler returns
+}
+
+int appendToReset(int c) {
+    if (resetBuilt < guard.reset.size()) guard.reset[resetBuilt++] = static_cast<char>(c);
+    return c;
+}
+
+void catchSignal(int sig, int flags) {
+    struct sigaction before{};
+    if (sigaction(sig, nullptr, &before) != 0) return;
+    // A signal the program ignores or handles itself is left alone.
+    if ((before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL) return;
+    struct sigaction action{};
+    action.sa_handler = onEndingSignal;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    for (int ending : EndingSignals) sigaddset(&action.sa_mask, ending);
+    if (sigaction(sig, &action, nullptr) != 0) return;
+    guard.caught[guard.caughtCount] = sig;
+    guard.previous[guard.caughtCount] = before;
+    ++guard.caughtCount;
+}
+
+}  // namespace
+
+void armTerminalGuard(int fd) {
+    disarmTerminalGuard();
+    guard.fd = fd;
+    guard.haveModes = tcgetattr(fd, &guard.modes) == 0;
+    guard.resetLength = 0;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t stack{};
+        stack.ss_sp = crashStack;
+        stack.ss_size = sizeof crashStack;
+        sigaltstack(&stack, nullptr);
+    }
+    for (int sig : EndingSignals) catchSignal(sig, 0);
+    for (int sig : CrashSignals) catchSignal(sig, SA_ONSTACK);
+    guard.armed = 1;
+}
+
+void recordTerminalReset() {
+    // Attributes and colours off, cursor shown, keypad back to normal, alternate screen left.
+    resetBuilt = 0;
+    for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+        const char* text = tigetstr(capability);
+        if (text == nullptr || text == reinterpret_cast<const char*>(-1)) continue;
+        tputs(text, 1, appendToReset);
+    }
+    guard.resetLength = static_cast<sig_atomic_t>(resetBuilt);
+}
+
+void disarmTerminalGuard() {
+    guard.armed = 0;
+    for (std::size_t i = 0; i < guard.caughtCount; ++i) sigaction(guard.caught[i], &guard.previous[i], nullptr);
+    guard.caughtCount = 0;
+}
+
+SignalHold::SignalHold() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : EndingSignals) sigaddset(&held, sig);
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalHold::~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+}  // namespace calc

@@ -1,0 +1,30 @@
+#pragma once
+// Puts the terminal back as it was found when the process is ended by a signal or crashes.
+#include <signal.h>
+
+namespace calc {
+
+// Remembers the modes of the terminal on fd and catches the ending and crash signals that are
+// still at their default action. Call before the terminal library starts, so that it leaves
+// those signals to us.
+void armTerminalGuard(int fd);
+// Records the terminal's own strings that undo the library's changes; call once the library has
+// read the terminal description.
+void recordTerminalReset();
+// Gives the signals back to their earlier actions.
+void disarmTerminalGuard();
+
+// Holds back the ending signals, suspension and window changes while a frame is written, so
+// that no escape sequence is cut in half.
+class SignalHold {
+public:
+    SignalHold();
+    ~SignalHold();
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+}  // namespace calc

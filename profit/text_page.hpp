@@ -1,0 +1,17 @@
+#pragma once
+// The read-then-show step of the three profit pages: a fixed number of lines read from a
+// plain text file, then shown one per screen row from a fixed column.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/session.hpp"
+
+namespace calc {
+
+// Reads table.size() lines of the named file in the session's folder into the table,
+// closes it, then writes line i at row i, column `column`, with no line end. A missing
+// file raises 53 and a file with fewer lines raises 62; nothing is shown in either case.
+void textPage(Session& s, std::string_view fileName, std::span<std::string> table, int column);
+
+}  // namespace calc

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+constexpr std::size_t MostCaught = EndingSignals.size() + CrashSignals.size() + 1;
+
 struct Guard {
     int fd = -1;
     termios modes{};
@@ -23,13 +26,15 @@ struct Guard {
     std::array<char, 512> reset{};
     volatile sig_atomic_t resetLength = 0;
     volatile sig_atomic_t armed = 0;
-    std::array<int, EndingSignals.size() + CrashSignals.size()> caught{};
-    std::array<struct sigaction, EndingSignals.size() + CrashSignals.size()> previous{};
+    std::array<int, MostCaught> caught{};
+    std::array<struct sigaction, MostCaught> previous{};
     std::size_t caughtCount = 0;
 };
 
 Guard guard;
 std::size_t resetBuilt = 0;
+// A byte is written to the pipe for each window change; both ends are non-blocking.
+std::array<int, 2> windowPipe = {-1, -1};
 // Room for the crash handler when the stack itself has overflowed.
 alignas(16) char crashStack[64 * 1024];
 
@@ -60,18 +65,25 @@ extern "C" void onEndingSignal(int sig) {
     raise(sig);  // taken with the default action as soon as the handler returns
 }
 
+extern "C" void onWindowChange(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    (void)!write(windowPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
 int appendToReset(int c) {
     if (resetBuilt < guard.reset.size()) guard.reset[resetBuilt++] = static_cast<char>(c);
     return c;
 }
 
-void catchSignal(int sig, int flags) {
+void catchSignal(int sig, void (*handler)(int), int flags) {
     struct sigaction before{};
     if (sigaction(sig, nullptr, &before) != 0) return;
     // A signal the program ignores or handles itself is left alone.
     if ((before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL) return;
     struct sigaction action{};
-    action.sa_handler = onEndingSignal;
+    action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
     for (int ending : EndingSignals) sigaddset(&action.sa_mask, ending);
@@ -95,8 +107,11 @@ void armTerminalGuard(int fd) {
         stack.ss_size = sizeof crashStack;
         sigaltstack(&stack, nullptr);
     }
-    for (int sig : EndingSignals) catchSignal(sig, 0);
-    for (int sig : CrashSignals) catchSignal(sig, SA_ONSTACK);
+    for (int sig : EndingSignals) catchSignal(sig, onEndingSignal, 0);
+    for (int sig : CrashSignals) catchSignal(sig, onEndingSignal, SA_ONSTACK);
+    if (windowPipe[0] >= 0 || pipe2(windowPipe.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+        catchSignal(SIGWINCH, onWindowChange, SA_RESTART);
+    }
     guard.armed = 1;
 }
 
@@ -115,6 +130,15 @@ void disarmTerminalGuard() {
     guard.armed = 0;
     for (std::size_t i = 0; i < guard.caughtCount; ++i) sigaction(guard.caught[i], &guard.previous[i], nullptr);
     guard.caughtCount = 0;
+}
+
+int windowChangeFd() { return windowPipe[0]; }
+
+bool takeWindowChange() {
+    bool changed = false;
+    char bytes[64];
+    while (windowPipe[0] >= 0 && read(windowPipe[0], bytes, sizeof bytes) > 0) changed = true;
+    return changed;
 }
 
 SignalHold::SignalHold() {

@@ -4,15 +4,20 @@
 
 namespace calc {
 
-// Remembers the modes of the terminal on fd and catches the ending and crash signals that are
-// still at their default action. Call before the terminal library starts, so that it leaves
-// those signals to us.
+// Remembers the modes of the terminal on fd and catches the ending and crash signals and the
+// window change that are still at their default action. Call before the terminal library
+// starts, so that it leaves those signals to us.
 void armTerminalGuard(int fd);
 // Records the terminal's own strings that undo the library's changes; call once the library has
 // read the terminal description.
 void recordTerminalReset();
 // Gives the signals back to their earlier actions.
 void disarmTerminalGuard();
+
+// Becomes readable when the window has changed size (a wait can include it in poll).
+int windowChangeFd();
+// Whether the window changed size since the last call.
+bool takeWindowChange();
 
 // Holds back the ending signals, suspension and window changes while a frame is written, so
 // that no escape sequence is cut in half.

@@ -9,8 +9,6 @@
 namespace calc {
 namespace {
 
-std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
-
 struct WriteCase {
     const char* name;
     int row, col, length;
@@ -49,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"line end on row 23 does not scroll", 23, 1, 5, LineEnd::Yes, 23, 1, 24, 1, false},
         WriteCase{"line end on row 24 scrolls", 24, 1, 5, LineEnd::Yes, 23, 1, 24, 1, true},
         WriteCase{"row 25 without line end stays", 25, 23, 36, LineEnd::No, 25, 23, 25, 59, false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(ConsoleTest, LineEndOnRow25ScrollsRowsOneTo24AndKeepsRow25) {
     HeadlessConsole hc;
@@ -200,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadLineCase{"escape", "1234{Esc}9{Enter}", "9", "P: 9        "},
         ReadLineCase{"ignored keys", "1{Right}{F1}{Tab}{Home}{Del}{Up}2{Enter}", "12", "P: 12       "},
         ReadLineCase{"empty", "{Enter}", "", "P:          "}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(ReadLineTest, EscapeLeavesCursorWhereTypingStarted) {
     HeadlessConsole hc("1234{Esc}");

@@ -1,12 +1,14 @@
 #include "platform/terminal.hpp"
 
-#include <cerrno>
+#include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,7 +32,8 @@ void restoreAtExit() {
 struct Terminal::Running {
     SCREEN* screen = nullptr;
     FILE* tty = nullptr;  // opened when standard input or output is not the terminal
-    int fd = -1;
+    int fd = -1;       // output
+    int inputFd = -1;
     ScreenPainter painter;
     bool tooSmall = false;
     bool handedOver = false;
@@ -58,6 +61,7 @@ void Terminal::start() {
         if (run->tty != nullptr) in = out = run->tty;
     }
     run->fd = fileno(out);
+    run->inputFd = fileno(in);
     // Only the character set follows the user's locale; number conversion stays in the C locale.
     std::setlocale(LC_CTYPE, "");
     armTerminalGuard(run->fd);
@@ -94,6 +98,7 @@ void Terminal::start() {
 void Terminal::present() {
     Running& run = *running_;
     SignalHold hold;
+    if (takeWindowChange()) fitToWindow();
     if (!run.painter.fits()) {
         if (!run.tooSmall) run.painter.paintTooSmall();
         run.tooSmall = true;
@@ -106,6 +111,15 @@ void Terminal::present() {
     run.painter.revealCursor(latest_);
 }
 
+// Takes the window's new size and repaints everything on the next present.
+void Terminal::fitToWindow() {
+    winsize size{};
+    if (ioctl(running_->fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    running_->painter.invalidate();
+}
+
 void Terminal::show(const ScreenBuffer& screen) {
     latest_ = screen;
     start();
@@ -115,25 +129,33 @@ void Terminal::show(const ScreenBuffer& screen) {
 std::optional<Key> Terminal::readKey(bool wait) {
     start();
     for (;;) {
-        wtimeout(stdscr, wait ? -1 : 0);
+        if (takeWindowChange()) {
+            fitToWindow();
+            present();
+        }
+        wtimeout(stdscr, 0);
         wint_t ch = 0;
-        errno = 0;
         const int got = wget_wch(stdscr, &ch);
         if (got == ERR) {
             if (!wait) return std::nullopt;
-            if (errno == EINTR) continue;  // a signal, such as resuming after Ctrl-Z
-            terminalLost();
-        }
-        const bool special = got == KEY_CODE_YES;
-        if (special && ch == KEY_RESIZE) {
-            running_->painter.invalidate();
-            running_->tooSmall = false;
-            present();
+            awaitInput();
             continue;
         }
+        const bool special = got == KEY_CODE_YES;
+        if (special && ch == KEY_RESIZE) continue;
         if (running_->tooSmall) continue;  // nothing can be seen: typing waits for room
         if (auto key = keyFromTerminal(static_cast<std::uint32_t>(ch), special)) return key;
     }
+}
+
+// Blocks until a key or a window change arrives, or a signal interrupts.
+void Terminal::awaitInput() {
+    std::array<pollfd, 2> waits = {pollfd{running_->inputFd, POLLIN, 0}, pollfd{windowChangeFd(), POLLIN, 0}};
+    if (poll(waits.data(), waits[1].fd >= 0 ? 2 : 1, -1) <= 0) return;
+    const short input = waits[0].revents;
+    int waiting = 0;
+    const bool endOfInput = (input & POLLIN) != 0 && ioctl(running_->inputFd, FIONREAD, &waiting) == 0 && waiting == 0;
+    if ((input & (POLLHUP | POLLERR | POLLNVAL)) != 0 || endOfInput) terminalLost();
 }
 
 void Terminal::terminalLost() {

@@ -52,6 +52,8 @@ private:
     struct Running;
     void start();
     void present();
+    void fitToWindow();
+    void awaitInput();
     [[noreturn]] void terminalLost();
 
     std::unique_ptr<Running> running_;

@@ -2,17 +2,37 @@
 #include <cstdio>
 
 #include "console/error_report.hpp"
+#include "platform/command_line.hpp"
+#include "platform/handover.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/terminal.hpp"
 #include "shell/dispatch.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* Help =
+    "Usage: calcmain [--help] [--version]\n"
+    "\n"
+    "The VORTELLIBUS adding machine: a tape with totals and a printed copy, multiply and\n"
+    "divide, a checkbook and three profit screens. Reads INST.DAT and the text pages\n"
+    "profasc, CHARTASC and EVALASC from the current folder and prints on the default\n"
+    "print destination. Usually started by monsetup.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
     using namespace calc;
+    if (const auto status = answerCommandLine(argc, argv, "calcmain", Help)) return *status;
+    // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
+    const ScreenBuffer start = receiveHandover().value_or(ScreenBuffer{});
     std::optional<RaisedError> fatal;
     {
         Terminal terminal;
-        Console console(terminal);
+        Console console(terminal, start);
         SpoolerPort printer;
         SystemClock clock;
         Session session(console, printer, clock);

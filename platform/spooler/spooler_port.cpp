@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* ModuleName = "libcalc_spooler.so";
 // No wait on the spooler lasts longer than this.
-constexpr int SpoolerTimeoutMs = 10000;
+constexpr int SpoolerTimeoutMs = 5000;
 constexpr const char* JobTitle = "tape";
 
 }  // namespace

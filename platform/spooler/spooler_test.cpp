@@ -172,10 +172,17 @@ TEST_F(SpoolerTest, SubmissionRefusedAfterTheCheckIsAnInputOutputError) {
     EXPECT_EQ(port.endPrintout(), err::DeviceIoError);
 }
 
-TEST(SpoolerPortTest, MissingModuleMeansNoPrinterConnected) {
-    SpoolerPort port({"/nonexistent/libcalc_spooler.so"});
-    EXPECT_EQ(port.beginPrintout(), err::DeviceTimeout);
-    EXPECT_EQ(port.endPrintout(), err::DeviceTimeout);
+TEST(SpoolerPortTest, ModuleThatCannotBeLoadedMeansNoPrinterConnected) {
+    char name[] = "/tmp/calc-spooler-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path notALibrary = fs::path(name) / "libcalc_spooler.so";
+    std::ofstream(notALibrary) << "not a library\n";
+    for (const fs::path& module : {fs::path("/nonexistent/libcalc_spooler.so"), notALibrary}) {
+        SpoolerPort port({module});
+        EXPECT_EQ(port.beginPrintout(), err::DeviceTimeout) << module;
+        EXPECT_EQ(port.endPrintout(), err::DeviceTimeout) << module;
+    }
+    fs::remove_all(name);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// Drives the terminal alone for the end-to-end tests:
+//   handover  shows a screen, waits for a key, hands the terminal over and execs "receive"
+//   receive   notes whether it found the terminal's modes as a shell leaves them, shows that
+//             on the handed-over screen, waits for a key and ends normally
+//   crash     shows a screen, waits for a key and dies of an uncaught exception
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/terminal.hpp"
+
+namespace {
+
+using calc::Cell;
+using calc::ScreenBuffer;
+
+constexpr std::uint8_t WhiteOnBlue = 0x1F;
+
+void put(ScreenBuffer& screen, int row, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        screen.at(row, static_cast<int>(i) + 1) = Cell{static_cast<std::uint8_t>(text[i]), WhiteOnBlue};
+    }
+}
+
+ScreenBuffer firstScreen() {
+    ScreenBuffer screen;
+    for (auto& cell : screen.cells) cell = Cell{' ', WhiteOnBlue};
+    put(screen, 5, "FIRST PROGRAM");
+    screen.cursorVisible = false;
+    return screen;
+}
+
+bool shellModes() {
+    termios modes{};
+    return tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ICANON) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "handover") {
+        calc::Terminal terminal;
+        terminal.show(firstScreen());
+        terminal.readKey(true);
+        terminal.handOver();
+        execl("/proc/self/exe", argv[0], "receive", static_cast<char*>(nullptr));
+        return 127;
+    }
+    if (mode == "receive") {
+        ScreenBuffer screen = firstScreen();
+        put(screen, 7, "SECOND PROGRAM");
+        put(screen, 8, shellModes() ? "MODES RESTORED" : "MODES LEFT RAW");
+        calc::Terminal terminal;
+        terminal.show(screen);
+        terminal.readKey(true);
+        terminal.restore();
+        return 0;
+    }
+    if (mode == "crash") {
+        calc::Terminal terminal;
+        ScreenBuffer screen = firstScreen();
+        put(screen, 5, "ABOUT TO CRASH");
+        terminal.show(screen);
+        terminal.readKey(true);
+        throw std::runtime_error("crash on purpose");
+    }
+    return 2;
+}

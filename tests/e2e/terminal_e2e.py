@@ -1,0 +1,259 @@
+#!/usr/bin/python3
+"""End-to-end tests of the terminal: the programs run on a real pseudo-terminal and their
+output is read back through a terminal emulator.
+
+usage: terminal_e2e.py CALCMAIN TERMINAL_DRIVER [unittest arguments]
+"""
+import os
+import signal
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+import pexpect
+import pyte
+
+CALCMAIN = None
+DRIVER = None
+
+# The colour scheme for a colour monitor, as the set-up program writes it.
+COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
+
+ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+
+
+class Screen(pyte.Screen):
+    """pyte's screen, keeping the bright colours (SGR 90-97, 100-107) apart from bold."""
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        for i, attr in enumerate(attrs):
+            if attr in (38, 48):  # an extended colour takes the rest of the parameters
+                super().select_graphic_rendition(*attrs[i:], **kwargs)
+                return
+            if 90 <= attr <= 97 or 100 <= attr <= 107:
+                side = "fg" if attr < 100 else "bg"
+                bright = "bright" + ANSI_NAMES[attr % 10]
+                self.cursor.attrs = self.cursor.attrs._replace(**{side: bright})
+            else:
+                super().select_graphic_rendition(attr, **kwargs)
+        if not attrs:
+            super().select_graphic_rendition(**kwargs)
+
+
+class Pty:
+    """A program on a pseudo-terminal of the given size, its output fed to an emulator."""
+
+    def __init__(self, program, args=(), term="xterm-256color", lang="C.UTF-8", rows=25, cols=80,
+                 scheme=COLOUR_SCHEME):
+        self.folder = tempfile.TemporaryDirectory()
+        if scheme is not None:
+            with open(os.path.join(self.folder.name, "INST.DAT"), "wb") as f:
+                f.write(scheme)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder.name,
+               "TERM": term, "LANG": lang, "LC_ALL": lang}
+        self.screen = Screen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        if lang == "C":
+            self.stream.feed(b"\x1b%@")  # bytes as they come, so the line-drawing set works
+        self.output = bytearray()
+        self.child = pexpect.spawn(program, list(args), cwd=self.folder.name, env=env,
+                                   dimensions=(rows, cols))
+
+    def close(self):
+        if self.child.isalive():
+            self.child.terminate(force=True)
+        self.child.close()
+        self.folder.cleanup()
+
+    def _read(self, timeout):
+        data = self.child.read_nonblocking(65536, timeout=timeout)
+        self.output.extend(data)
+        self.stream.feed(data)
+
+    def wait_for(self, condition, what, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError(f"timed out waiting for {what}; screen:\n{self.dump()}")
+            try:
+                self._read(min(remaining, 0.5))
+            except pexpect.TIMEOUT:
+                pass
+            except pexpect.EOF:
+                if condition():
+                    return
+                raise AssertionError(f"program ended while waiting for {what}; screen:\n{self.dump()}")
+
+    def wait_text(self, row, col, text, timeout=10):
+        self.wait_for(lambda: self.text(row, col, len(text)) == text, f"{text!r} at {row},{col}", timeout)
+
+    def wait_end(self, timeout=10):
+        """Reads to the end of the output; returns the pty's terminal modes as the program left them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                self._read(max(deadline - time.monotonic(), 0.01))
+            except pexpect.EOF:
+                break
+            except pexpect.TIMEOUT:
+                raise AssertionError(f"program did not end; screen:\n{self.dump()}")
+        modes = termios.tcgetattr(self.child.child_fd)
+        self.child.close()
+        return modes
+
+    def send(self, keys):
+        self.child.send(keys)
+
+    def text(self, row, col, n):
+        line = self.screen.buffer[row - 1]
+        return "".join(line[c].data for c in range(col - 1, col - 1 + n))
+
+    def cell(self, row, col):
+        return self.screen.buffer[row - 1][col - 1]
+
+    def dump(self):
+        return "\n".join(self.screen.display)
+
+
+class TerminalTestCase(unittest.TestCase):
+    def start(self, program, *args, **kwargs):
+        pty = Pty(program, args, **kwargs)
+        self.addCleanup(pty.close)
+        return pty
+
+    def assertRestored(self, pty, modes):
+        """The terminal is as the shell left it: normal screen, cursor shown, line input and echo."""
+        out = bytes(pty.output)
+        self.assertIn(b"\x1b[?1049l", out[-200:], "alternate screen not left at the end")
+        self.assertGreater(out.rfind(b"\x1b[?1049l"), out.rfind(b"\x1b[?1049h"))
+        self.assertFalse(pty.screen.cursor.hidden, "cursor left hidden")
+        self.assertTrue(modes[3] & termios.ECHO, "echo left off")
+        self.assertTrue(modes[3] & termios.ICANON, "line input left off")
+        self.assertTrue(modes[0] & termios.IXON, "flow control left off")
+
+    def wait_main_menu(self, pty):
+        pty.wait_text(11, 36, "Main Menu")
+        pty.wait_text(21, 15, "What Number ")
+
+
+class CalcmainTest(TerminalTestCase):
+    def test_menu_colours_instructions_and_quit(self):
+        pty = self.start(CALCMAIN)
+        self.wait_main_menu(pty)
+        # The normal pair is white on blue, the highlighted choices red on light grey.
+        for col in range(36, 45):
+            self.assertEqual((pty.cell(11, col).fg, pty.cell(11, col).bg), ("brightwhite", "blue"))
+        for row, choice in zip(range(14, 19), ["1. ADDING MACHINE", "2. PROFIT MENU", "3. CHECKBOOK",
+                                               "4. INSTRUCTIONS", "5. QUIT"]):
+            self.assertEqual(pty.text(row, 32, len(choice)), choice)
+            for col in range(29, 52):
+                self.assertEqual((pty.cell(row, col).fg, pty.cell(row, col).bg), ("red", "white"), (row, col))
+        self.assertEqual(pty.text(13, 27, 3), "╔══")
+        self.assertEqual(pty.text(19, 53, 1), "╝")
+        self.assertEqual(pty.text(25, 23, 9), "(C) Holva")
+        self.assertEqual((pty.cell(25, 23).fg, pty.cell(25, 23).bg), ("black", "blue"))
+        # The cursor waits visibly after the prompt.
+        self.assertFalse(pty.screen.cursor.hidden)
+        self.assertEqual((pty.screen.cursor.y + 1, pty.screen.cursor.x + 1), (21, 27))
+
+        pty.send("4\r")
+        pty.wait_text(1, 1, " * ADDITION AND SUBTRACTION")
+        self.assertTrue(pty.screen.cursor.hidden)
+        pty.send("x")
+        pty.wait_text(2, 1, "*ADD/SUBTRACT CONT'D")
+        pty.send("\x1b")  # a lone Esc is a key too
+        pty.wait_text(2, 1, "*PERCENT")
+        pty.send("\x1b[A")  # an arrow key
+        self.wait_main_menu(pty)
+
+        pty.send("5\r")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.exitstatus, 0)
+        self.assertRestored(pty, modes)
+
+    def test_sigterm_restores_the_terminal(self):
+        pty = self.start(CALCMAIN)
+        self.wait_main_menu(pty)
+        pty.send("4\r")
+        pty.wait_text(1, 1, " * ADDITION")  # a page with the cursor hidden
+        self.assertTrue(pty.screen.cursor.hidden)
+        pty.child.kill(signal.SIGTERM)
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.signalstatus, signal.SIGTERM)
+        self.assertRestored(pty, modes)
+
+    def test_window_too_small_asks_for_more_room(self):
+        pty = self.start(CALCMAIN)
+        self.wait_main_menu(pty)
+        pty.child.setwinsize(20, 70)
+        pty.screen.resize(20, 70)
+        pty.wait_text(1, 1, "Please enlarge the window to at least 80x25")
+        pty.child.setwinsize(30, 100)
+        pty.screen.resize(30, 100)
+        self.wait_main_menu(pty)
+        self.assertEqual(pty.text(13, 27, 1), "╔")
+        pty.send("5\r")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.exitstatus, 0)
+        self.assertRestored(pty, modes)
+
+    def test_resuming_after_suspend_repaints_everything(self):
+        pty = self.start(CALCMAIN)
+        self.wait_main_menu(pty)
+        pty.screen.reset()  # forget what is shown: only a full repaint brings the menu back
+        # The pty's process group has no job control, so the stop itself is skipped and the
+        # program goes straight on to resuming.
+        pty.send("\x1a")
+        self.wait_main_menu(pty)
+        self.assertEqual(pty.text(13, 27, 1), "╔")
+        pty.send("5\r")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.exitstatus, 0)
+        self.assertRestored(pty, modes)
+
+    def test_terminal_without_colours_or_unicode(self):
+        pty = self.start(CALCMAIN, term="vt100", lang="C")
+        self.wait_main_menu(pty)
+        # White on blue shows bright, red on light grey reversed, box lines from the line-drawing set.
+        self.assertTrue(pty.cell(11, 36).bold)
+        self.assertFalse(pty.cell(11, 36).reverse)
+        self.assertTrue(pty.cell(14, 32).reverse)
+        self.assertEqual(pty.text(13, 27, 3), "┌──")
+        self.assertEqual(pty.text(14, 27, 1), "│")
+        pty.send("5\r")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.exitstatus, 0)
+        self.assertRestored(pty, modes)
+
+
+class TerminalDriverTest(TerminalTestCase):
+    def test_hand_over_keeps_the_screen_for_the_next_program(self):
+        pty = self.start(DRIVER, "handover")
+        pty.wait_text(5, 1, "FIRST PROGRAM")
+        pty.send("k")
+        pty.wait_text(7, 1, "SECOND PROGRAM")
+        # The first program left its modes as it found them and never left the alternate screen.
+        self.assertEqual(pty.text(8, 1, 14), "MODES RESTORED")
+        self.assertEqual(pty.text(5, 1, 13), "FIRST PROGRAM")
+        first_exit = bytes(pty.output).find(b"\x1b[?1049l")
+        self.assertEqual(first_exit, -1, "the alternate screen was left at the hand-over")
+        pty.send("k")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.exitstatus, 0)
+        self.assertRestored(pty, modes)
+
+    def test_crash_restores_the_terminal(self):
+        pty = self.start(DRIVER, "crash")
+        pty.wait_text(5, 1, "ABOUT TO CRASH")
+        pty.send("k")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.signalstatus, signal.SIGABRT)
+        self.assertRestored(pty, modes)
+
+
+if __name__ == "__main__":
+    CALCMAIN, DRIVER = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

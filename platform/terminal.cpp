@@ -27,6 +27,23 @@ void restoreAtExit() {
     if (activeTerminal != nullptr) activeTerminal->restore();
 }
 
+// Terminals that ignore the keypad mode send the cursor keys as CSI instead of SS3 sequences
+// (and some the other way round); both should give the key, not Esc and two characters.
+void acceptBothCursorKeyModes() {
+    struct Sequence {
+        const char* text;
+        int key;
+    };
+    constexpr Sequence Sequences[] = {
+        {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+        {"\033[H", KEY_HOME}, {"\033[F", KEY_END},  {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},
+        {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT}, {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+    };
+    for (const auto& s : Sequences) {
+        if (key_defined(s.text) == 0) define_key(s.text, s.key);
+    }
+}
+
 }  // namespace
 
 struct Terminal::Running {
@@ -79,6 +96,7 @@ void Terminal::start() {
     keypad(stdscr, TRUE);
     set_escdelay(25);
     idlok(stdscr, TRUE);
+    acceptBothCursorKeyModes();
     // No output flow control: Ctrl-S and Ctrl-Q are keys like any other.
     termios modes{};
     if (tcgetattr(run->fd, &modes) == 0) {

@@ -124,19 +124,21 @@ class TerminalTestCase(unittest.TestCase):
         self.addCleanup(pty.close)
         return pty
 
-    def assertRestored(self, pty, modes):
+    def assertRestored(self, pty, modes, alternate_screen=True):
         """The terminal is as the shell left it: normal screen, cursor shown, line input and echo."""
         out = bytes(pty.output)
-        self.assertIn(b"\x1b[?1049l", out[-200:], "alternate screen not left at the end")
-        self.assertGreater(out.rfind(b"\x1b[?1049l"), out.rfind(b"\x1b[?1049h"))
+        if alternate_screen:
+            self.assertIn(b"\x1b[?1049l", out[-200:], "alternate screen not left at the end")
+            self.assertGreater(out.rfind(b"\x1b[?1049l"), out.rfind(b"\x1b[?1049h"))
         self.assertFalse(pty.screen.cursor.hidden, "cursor left hidden")
         self.assertTrue(modes[3] & termios.ECHO, "echo left off")
         self.assertTrue(modes[3] & termios.ICANON, "line input left off")
         self.assertTrue(modes[0] & termios.IXON, "flow control left off")
 
     def wait_main_menu(self, pty):
-        pty.wait_text(11, 36, "Main Menu")
-        pty.wait_text(21, 15, "What Number ")
+        # The frame is complete when the cursor shows after the prompt.
+        pty.wait_for(lambda: pty.text(11, 36, 9) == "Main Menu" and not pty.screen.cursor.hidden
+                     and (pty.screen.cursor.y, pty.screen.cursor.x) == (20, 26), "the main menu")
 
 
 class CalcmainTest(TerminalTestCase):
@@ -155,9 +157,7 @@ class CalcmainTest(TerminalTestCase):
         self.assertEqual(pty.text(19, 53, 1), "╝")
         self.assertEqual(pty.text(25, 23, 9), "(C) Holva")
         self.assertEqual((pty.cell(25, 23).fg, pty.cell(25, 23).bg), ("black", "blue"))
-        # The cursor waits visibly after the prompt.
-        self.assertFalse(pty.screen.cursor.hidden)
-        self.assertEqual((pty.screen.cursor.y + 1, pty.screen.cursor.x + 1), (21, 27))
+        self.assertEqual(pty.text(21, 15, 12), "What Number ")
 
         pty.send("4\r")
         pty.wait_text(1, 1, " * ADDITION AND SUBTRACTION")
@@ -166,10 +166,10 @@ class CalcmainTest(TerminalTestCase):
         pty.wait_text(2, 1, "*ADD/SUBTRACT CONT'D")
         pty.send("\x1b")  # a lone Esc is a key too
         pty.wait_text(2, 1, "*PERCENT")
-        pty.send("\x1b[A")  # an arrow key
+        pty.send("\x1bOA")  # Up, as the terminal sends it in keypad mode
         self.wait_main_menu(pty)
 
-        pty.send("5\r")
+        pty.send("\x1b[D5\r")  # Left in the other cursor key mode does nothing on an empty line
         modes = pty.wait_end()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
@@ -226,7 +226,7 @@ class CalcmainTest(TerminalTestCase):
         pty.send("5\r")
         modes = pty.wait_end()
         self.assertEqual(pty.child.exitstatus, 0)
-        self.assertRestored(pty, modes)
+        self.assertRestored(pty, modes, alternate_screen=False)  # a vt100 has no alternate screen
 
 
 class TerminalDriverTest(TerminalTestCase):
@@ -234,8 +234,9 @@ class TerminalDriverTest(TerminalTestCase):
         pty = self.start(DRIVER, "handover")
         pty.wait_text(5, 1, "FIRST PROGRAM")
         pty.send("k")
-        pty.wait_text(7, 1, "SECOND PROGRAM")
+        pty.wait_for(lambda: pty.text(8, 1, 6) == "MODES ", "the second program")
         # The first program left its modes as it found them and never left the alternate screen.
+        self.assertEqual(pty.text(7, 1, 14), "SECOND PROGRAM")
         self.assertEqual(pty.text(8, 1, 14), "MODES RESTORED")
         self.assertEqual(pty.text(5, 1, 13), "FIRST PROGRAM")
         first_exit = bytes(pty.output).find(b"\x1b[?1049l")

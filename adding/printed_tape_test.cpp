@@ -81,7 +81,8 @@ TEST(PrintedTapeTest, WholeTapesArePrintedExactly) {
         {"label of 90 characters", ninety, {1234.5}, 1234.5,
          CrLf + std::string(80, 'L') + CrLf + "0123456789" + CrLf + CrLf +
              amountLine({"1,234.50", "0.00", "0.00", "0.00", "0.00"}) + CrLf + totalLine("$1,234.50") + CrLf},
-        {"no amounts", "ZERO", {}, 0, printout("ZERO", {amountLine({"0.00", "0.00", "0.00", "0.00", "0.00"})}, "$0.00")},
+        {"no amounts", "ZERO", {}, 0,
+         printout("ZERO", {amountLine({"0.00", "0.00", "0.00", "0.00", "0.00"})}, "$0.00")},
     };
     for (const Case& c : cases) {
         TestDesk t(c.label + "{Enter}");
@@ -119,7 +120,8 @@ TEST(PrintedTapeTest, SubMenuComesBackAndPrintsAgain) {
     TestDesk t(ChooseToPrint + "{Wait}SHOP, 2{Enter}{Wait}5{Enter}{Wait}AGAIN{Enter}");
     t.runFrom(Screen::MainMenu);
 
-    const std::string amounts = amountLine({"10.00", "20.00", "0.00", "0.00", "0.00"}) + CrLf + totalLine("$30.00") + CrLf;
+    const std::string amounts =
+        amountLine({"10.00", "20.00", "0.00", "0.00", "0.00"}) + CrLf + totalLine("$30.00") + CrLf;
     EXPECT_EQ(t.printer.bytes, "SHOP, 2" + CrLf + CrLf + amounts + "AGAIN" + CrLf + CrLf + amounts);
     EXPECT_EQ(t.printer.printouts, 2);
     EXPECT_EQ(t.desk.current, Screen::TapeSubMenu);
@@ -148,7 +150,8 @@ TEST(PrintedTapeTest, PrinterNotReadyTwiceInARowGoesBackToTheSubMenuEachTime) {
     const std::string twice = "ONE{Enter}{Wait}k{Wait}5{Enter}{Wait}TWO{Enter}";
     for (const Stage stage : {Stage::Begin, Stage::Byte, Stage::End}) {
         for (const int code : {err::DeviceTimeout, err::OutOfPaper, err::DeviceIoError, err::DeviceFault}) {
-            const std::string name = "stage " + std::to_string(static_cast<int>(stage)) + " code " + std::to_string(code);
+            const std::string name =
+                "stage " + std::to_string(static_cast<int>(stage)) + " code " + std::to_string(code);
             {
                 // The second failure shows the message and waits for a key.
                 TestDesk t(twice);

@@ -64,6 +64,18 @@ void ScreenPainter::invalidate() {
     clearok(curscr, TRUE);
 }
 
+void ScreenPainter::assumeShown(const ScreenBuffer& screen) {
+    for (int r = 1; r <= Rows; ++r) {
+        for (int c = 1; c <= Columns; ++c) drawCell(r, c, screen.at(r, c));
+    }
+    overwrite(stdscr, curscr);  // what the terminal library takes to be on the terminal
+    clearok(curscr, FALSE);
+    clearok(newscr, FALSE);
+    clearok(stdscr, FALSE);
+    drawn_.cells = screen.cells;
+    valid_ = true;
+}
+
 short ScreenPainter::pairFor(short foreground, short background) {
     short& pair = pairs_[static_cast<std::size_t>(foreground * 8 + background)];
     if (pair == 0 && nextPair_ < COLOR_PAIRS && init_pair(nextPair_, foreground, background) == OK) pair = nextPair_++;

@@ -26,6 +26,9 @@ public:
     void paintTooSmall();
     // Makes the next paint draw every cell again, on a cleared window.
     void invalidate();
+    // The terminal already shows these cells (a screen handed over by the program before):
+    // the next paint sends only what differs and clears nothing.
+    void assumeShown(const ScreenBuffer& screen);
 
 private:
     struct Glyph {

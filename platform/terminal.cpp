@@ -44,12 +44,25 @@ void acceptBothCursorKeyModes() {
     }
 }
 
+// Throws away what the terminal library has queued since it started (the switch to the
+// alternate screen, which clears it, and the start-up modes) by sending it to /dev/null.
+void discardQueuedOutput(int fd) {
+    const int saved = dup(fd);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0 && dup2(null, fd) >= 0) {
+        beep();  // writes out the queue, bell included
+        dup2(saved, fd);
+    }
+    if (saved >= 0) close(saved);
+    if (null >= 0) close(null);
+}
+
 }  // namespace
 
 struct Terminal::Running {
     SCREEN* screen = nullptr;
     FILE* tty = nullptr;  // opened when standard input or output is not the terminal
-    int fd = -1;       // output
+    int fd = -1;  // output, and the modes
     int inputFd = -1;
     ScreenPainter painter;
     bool tooSmall = false;
@@ -88,6 +101,7 @@ void Terminal::start() {
         if (run->tty != nullptr) std::fclose(run->tty);
         throw std::runtime_error("cannot use this terminal; is TERM set to a known terminal type?");
     }
+    if (continued_) discardQueuedOutput(run->fd);
     recordTerminalReset();
     cbreak();
     noecho();
@@ -105,11 +119,11 @@ void Terminal::start() {
     }
     def_prog_mode();
     run->painter.start();
+    if (continued_) run->painter.assumeShown(*continued_);
+    continued_.reset();
     running_ = std::move(run);
-    if (activeTerminal == nullptr) {
-        static const bool registered = std::atexit(restoreAtExit) == 0;
-        (void)registered;
-    }
+    static const bool restoresAtExit = std::atexit(restoreAtExit) == 0;
+    (void)restoresAtExit;
     activeTerminal = this;
 }
 
@@ -211,7 +225,6 @@ void Terminal::handOver() {
     if (!running_ || running_->handedOver) return;
     SignalHold hold;
     reset_shell_mode();  // keypad off, output flushed, modes as found; the screen stays
-    std::fflush(stdout);
     running_->handedOver = true;
 }
 

@@ -48,6 +48,12 @@ public:
     // takes the terminal over again.
     void handOver();
 
+    // For a program started by one that handed its screen over: the terminal already shows
+    // these cells on the alternate screen. Taking the terminal over then neither enters the
+    // alternate screen again (which would clear it) nor clears, and the first show() sends
+    // only the cells that differ. Call before the first show() or readKey().
+    void continueFrom(const ScreenBuffer& shown) { continued_ = shown; }
+
 private:
     struct Running;
     void start();
@@ -58,6 +64,7 @@ private:
 
     std::unique_ptr<Running> running_;
     ScreenBuffer latest_{};
+    std::optional<ScreenBuffer> continued_;
 };
 
 }  // namespace calc

@@ -1,9 +1,51 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the calculator.
+# Sets up, builds and starts the calculator: monsetup, in a working folder outside the
+# source tree that holds the colour file and the three text pages (created on the first
+# run and kept). On a machine without a default printer a private print scheduler runs
+# while the program does, and each printed tape lands in the working folder as a text file.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source=$(cd "$(dirname "$0")/.." && pwd)
+cd "$source"
 
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=OFF -DCALC_BENCHMARKS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target calcmain monsetup >/dev/null
-exec build/calcmain
+quietly() {
+  local log
+  if ! log=$("$@" 2>&1); then
+    printf '%s\n' "$log" >&2
+    return 1
+  fi
+}
+quietly cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=OFF -DCALC_BENCHMARKS=OFF
+quietly cmake --build build -j "$(nproc)" --target calcmain monsetup calc_spooler
+
+# The working folder: $XDG_DATA_HOME/vortellibus, by default ~/.local/share/vortellibus.
+data=${XDG_DATA_HOME:-}
+case "$data" in /*) ;; *) data=${HOME:?HOME is not set}/.local/share ;; esac
+work=$data/vortellibus
+mkdir -p "$work"
+for page in profasc CHARTASC EVALASC; do
+  [ -e "$work/$page" ] || cp "profit/pages/$page" "$work/$page"
+done
+
+# Printing: the machine's default destination when it has one; otherwise a private
+# scheduler whose queue files each printout in the working folder.
+spool=$(mktemp -d "${TMPDIR:-/tmp}/vortellibus-print.XXXXXX")
+stop_printing() {
+  "$source/scripts/print-spooler.sh" stop "$spool" || true
+  rm -rf "$spool"
+}
+trap stop_printing EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+if settings=$(scripts/print-spooler.sh start "$spool" "$work"); then
+  eval "$settings"
+  [ -z "$settings" ] || echo "run: no default printer; printed tapes are filed in $work"
+else
+  echo "run: printing is not available (the print scheduler did not start)" >&2
+fi
+
+cd "$work"
+status=0
+"$source/build/monsetup" || status=$?
+exit "$status"

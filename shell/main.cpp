@@ -28,11 +28,12 @@ int main(int argc, char** argv) {
     using namespace calc;
     if (const auto status = answerCommandLine(argc, argv, "calcmain", Help)) return *status;
     // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
-    const ScreenBuffer start = receiveHandover().value_or(ScreenBuffer{});
+    const std::optional<ScreenBuffer> handedOver = receiveHandover();
     std::optional<RaisedError> fatal;
     {
         Terminal terminal;
-        Console console(terminal, start);
+        if (handedOver) terminal.continueFrom(*handedOver);
+        Console console(terminal, handedOver.value_or(ScreenBuffer{}));
         SpoolerPort printer;
         SystemClock clock;
         Session session(console, printer, clock);

@@ -1,8 +1,6 @@
 // The print spooler module: the only code of the system that talks to libcups. calcmain loads
 // it on its first printout, so a run that prints nothing never loads libcups.
 #include <cups/cups.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,29 +18,6 @@ int giveUp(http_t*, void*) { return 0; }
 
 // No password is ever asked for: the program owns the terminal.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
-
-// A scheduler that drops the connection must not end the program with SIGPIPE: the signal
-// is blocked while the module runs and a pending one is taken before it is unblocked.
-class QuietPipe {
-public:
-    QuietPipe() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-    }
-    ~QuietPipe() {
-        const timespec now{};
-        while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
-        }
-        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-    }
-    QuietPipe(const QuietPipe&) = delete;
-    QuietPipe& operator=(const QuietPipe&) = delete;
-
-private:
-    sigset_t pipe_{};
-    sigset_t saved_{};
-};
 
 // A connection to the scheduler and the default destination, every wait bounded.
 class Spooler {
@@ -69,7 +44,6 @@ public:
     const char* option(const char* name) const { return cupsGetOption(name, dest_->num_options, dest_->options); }
 
 private:
-    QuietPipe quiet_;
     http_t* http_ = nullptr;
     cups_dest_t* dest_ = nullptr;
 };
@@ -103,12 +77,12 @@ int submit(const Spooler& spooler, const char* title, const unsigned char* bytes
 
 }  // namespace calc
 
-extern "C" __attribute__((visibility("default"))) int calc_spooler_check(int timeoutMs) {
+extern "C" int calc_spooler_check(int timeoutMs) {
     const calc::Spooler spooler(timeoutMs);
     return calc::condition(spooler);
 }
 
-extern "C" __attribute__((visibility("default"))) int calc_spooler_submit(const char* title, const unsigned char* bytes, size_t count, int timeoutMs) {
+extern "C" int calc_spooler_submit(const char* title, const unsigned char* bytes, size_t count, int timeoutMs) {
     const calc::Spooler spooler(timeoutMs);
     return calc::submit(spooler, title, bytes, count);
 }

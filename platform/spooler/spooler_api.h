@@ -8,15 +8,17 @@
 extern "C" {
 #endif
 
+#define CALC_SPOOLER_API __attribute__((visibility("default")))
+
 // The default destination's condition: 0 when it can take a printout, else 27 (out of
 // paper), 57 (printer error) or 24 (no scheduler, no destination, not accepting, stopped).
-// No wait lasts longer than timeoutMs.
-int calc_spooler_check(int timeoutMs);
+// Each wait on the scheduler is given up after timeoutMs.
+CALC_SPOOLER_API int calc_spooler_check(int timeoutMs);
 typedef int (*calc_spooler_check_fn)(int);
 
 // Submits the bytes as one text/plain job to the default destination: 0, 24 when the
-// scheduler cannot be reached, 57 when the job is not taken.
-int calc_spooler_submit(const char* title, const unsigned char* bytes, size_t count, int timeoutMs);
+// scheduler cannot be reached, 57 when the job is not taken. Waits as above.
+CALC_SPOOLER_API int calc_spooler_submit(const char* title, const unsigned char* bytes, size_t count, int timeoutMs);
 typedef int (*calc_spooler_submit_fn)(const char*, const unsigned char*, size_t, int);
 
 #ifdef __cplusplus

@@ -3,16 +3,16 @@
 #include <dlfcn.h>
 
 #include <system_error>
+#include <utility>
 
 #include "console/error.hpp"
-#include "platform/spooler/spooler_api.h"
 
 namespace calc {
 
 namespace {
 
 constexpr const char* ModuleName = "libcalc_spooler.so";
-// No wait on the spooler lasts longer than this.
+// Each wait on the spooler is given up after this.
 constexpr int SpoolerTimeoutMs = 5000;
 constexpr const char* JobTitle = "tape";
 

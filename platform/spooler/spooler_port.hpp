@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/printer.hpp"
+#include "platform/spooler/spooler_api.h"
 
 namespace calc {
 
@@ -28,8 +29,8 @@ private:
     bool loadModule();
 
     std::vector<std::filesystem::path> modulePaths_;
-    int (*check_)(int) = nullptr;
-    int (*submit_)(const char*, const unsigned char*, std::size_t, int) = nullptr;
+    calc_spooler_check_fn check_ = nullptr;
+    calc_spooler_submit_fn submit_ = nullptr;
     std::string printout_;
 };
 

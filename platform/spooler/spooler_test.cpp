@@ -53,7 +53,8 @@ std::optional<std::string> awaitPrintout(const fs::path& folder) {
     for (;;) {
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().extension() == ".txt") printout = readFile(entry.path());
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (printout || left.count() <= 0) break;
         pollfd ready{watch, POLLIN, 0};
         if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
@@ -89,7 +90,9 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void stopScheduler() { EXPECT_TRUE(run(quoted(Scripts + "/private-cupsd.sh") + " stop " + quoted(dir / "scheduler"))); }
+    void stopScheduler() {
+        EXPECT_TRUE(run(quoted(Scripts + "/private-cupsd.sh") + " stop " + quoted(dir / "scheduler")));
+    }
 
     // Sets the queue's printer-state-reasons the way a backend's report would.
     void setStateReasons(const char* reasons) {
@@ -170,6 +173,15 @@ TEST_F(SpoolerTest, SubmissionRefusedAfterTheCheckIsAnInputOutputError) {
     port.send('A');
     ASSERT_TRUE(run(std::string("cupsreject ") + Queue));
     EXPECT_EQ(port.endPrintout(), err::DeviceIoError);
+}
+
+TEST(SpoolerPortTest, ModuleIsLookedForBesideTheProgramNeverInTheCurrentFolder) {
+    const auto paths = spoolerModulePaths();
+    const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_GE(paths.size(), 3u);
+    EXPECT_EQ(paths[0], programFolder / "libcalc_spooler.so");
+    EXPECT_EQ(paths[1], programFolder / ".." / "lib" / "calc" / "libcalc_spooler.so");
+    for (const auto& path : paths) EXPECT_TRUE(path.is_absolute()) << path;
 }
 
 TEST(SpoolerPortTest, ModuleThatCannotBeLoadedMeansNoPrinterConnected) {

@@ -3,10 +3,11 @@
 # tests, and for trying printing on a machine that has no printer.
 #
 #   private-cupsd.sh start DIR OUTDIR [QUEUE]
-#       Starts a scheduler whose files all live in DIR (a new or empty folder), listening
-#       only on the socket DIR/cups.sock, with one queue QUEUE (default "tape") as its
-#       default destination. Each printout is filed as OUTDIR/printout-JOB.txt, bytes as
-#       sent. Prints the environment a client needs, one "export NAME=VALUE" a line:
+#       Starts a scheduler whose files all live in DIR (a new or empty folder; its path
+#       must be short, under 97 characters, for the socket), listening only on the socket
+#       DIR/cups.sock, with one queue QUEUE (default "tape") as its default destination.
+#       Each printout is filed as OUTDIR/printout-JOB.txt, bytes as sent. Prints the
+#       environment a client needs, one "export NAME=VALUE" a line:
 #           eval "$(tests/cups/private-cupsd.sh start /tmp/prn "$PWD")"
 #   private-cupsd.sh stop DIR
 #       Stops the scheduler started in DIR and waits until it has gone. DIR is left in
@@ -21,6 +22,11 @@ sbin_path() { PATH="$PATH:/usr/sbin:/sbin" command -v "$1"; }
 start() {
   local dir outdir queue
   [ $# -ge 2 ] || { echo "usage: $0 start DIR OUTDIR [QUEUE]" >&2; exit 2; }
+  case "$1" in /*) dir=$1 ;; *) dir=$PWD/$1 ;; esac
+  if [ ${#dir} -gt 96 ]; then
+    echo "$0: $dir is too long a path for the scheduler's socket" >&2
+    exit 1
+  fi
   mkdir -p "$1" "$2"
   dir=$(cd "$1" && pwd)
   outdir=$(cd "$2" && pwd)
@@ -37,7 +43,7 @@ start() {
 
   mkdir -p "$dir"/{spool,tmp,state,cache,log,bin/backend}
   for sub in filter daemon cgi-bin notifier driver monitor; do
-    [ -e "$system_bin/$sub" ] && ln -s "$system_bin/$sub" "$dir/bin/$sub"
+    if [ -e "$system_bin/$sub" ]; then ln -s "$system_bin/$sub" "$dir/bin/$sub"; fi
   done
   # At mode 0700 the scheduler runs the backend as its own user.
   install -m 0700 "$here/printout-backend" "$dir/bin/backend/printout"

@@ -3,6 +3,7 @@
 //   receive   notes whether it found the terminal's modes as a shell leaves them, shows that
 //             on the handed-over screen, waits for a key and ends normally
 //   crash     shows a screen, waits for a key and dies of an uncaught exception
+//   glyphs    shows the 256 character codes, 64 to a row on rows 1-4, waits for a key and ends
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -66,6 +67,17 @@ int main(int argc, char** argv) {
         terminal.show(screen);
         terminal.readKey(true);
         throw std::runtime_error("crash on purpose");
+    }
+    if (mode == "glyphs") {
+        ScreenBuffer screen;
+        for (int code = 0; code < 256; ++code) {
+            screen.at(code / 64 + 1, code % 64 + 1) = Cell{static_cast<std::uint8_t>(code), 0x07};
+        }
+        screen.cursorVisible = false;
+        calc::Terminal terminal;
+        terminal.show(screen);
+        terminal.readKey(true);
+        return 0;
     }
     return 2;
 }

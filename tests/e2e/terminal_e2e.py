@@ -21,6 +21,10 @@ DRIVER = None
 # The colour scheme for a colour monitor, as the set-up program writes it.
 COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 
+# Code page 437 as the display shows it, the control codes 0-31 and 127 as their glyphs.
+CP437 = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼" + bytes(range(32, 127)).decode("ascii") + "⌂"
+         + bytes(range(128, 256)).decode("cp437"))
+
 ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
 
@@ -60,6 +64,7 @@ class Pty:
         self.output = bytearray()
         self.child = pexpect.spawn(program, list(args), cwd=self.folder.name, env=env,
                                    dimensions=(rows, cols))
+        self.child.delaybeforesend = None
 
     def close(self):
         if self.child.isalive():
@@ -174,16 +179,21 @@ class CalcmainTest(TerminalTestCase):
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
-    def test_sigterm_restores_the_terminal(self):
-        pty = self.start(CALCMAIN)
-        self.wait_main_menu(pty)
-        pty.send("4\r")
-        pty.wait_text(1, 1, " * ADDITION")  # a page with the cursor hidden
-        self.assertTrue(pty.screen.cursor.hidden)
-        pty.child.kill(signal.SIGTERM)
-        modes = pty.wait_end()
-        self.assertEqual(pty.child.signalstatus, signal.SIGTERM)
-        self.assertRestored(pty, modes)
+    def test_ending_signals_restore_the_terminal(self):
+        for sig, by_key in [(signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False)]:
+            with self.subTest(signal=sig.name):
+                pty = self.start(CALCMAIN)
+                self.wait_main_menu(pty)
+                pty.send("4\r")
+                pty.wait_text(1, 1, " * ADDITION")  # a page with the cursor hidden
+                self.assertTrue(pty.screen.cursor.hidden)
+                if by_key:
+                    pty.send("\x03")
+                else:
+                    pty.child.kill(sig)
+                modes = pty.wait_end()
+                self.assertEqual(pty.child.signalstatus, sig)
+                self.assertRestored(pty, modes)
 
     def test_window_too_small_asks_for_more_room(self):
         pty = self.start(CALCMAIN)
@@ -245,6 +255,31 @@ class TerminalDriverTest(TerminalTestCase):
         modes = pty.wait_end()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
+
+    def test_every_code_shows_as_its_glyph(self):
+        pty = self.start(DRIVER, "glyphs")
+        pty.wait_for(lambda: pty.text(4, 64, 1) == CP437[255] and pty.text(4, 63, 1) == CP437[254], "the codes")
+        shown = "".join(pty.text(row, 1, 64) for row in range(1, 5))
+        self.assertEqual(shown, CP437)
+        self.assertEqual(pty.text(5, 1, 80).strip(), "")
+        pty.send("k")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.exitstatus, 0)
+        self.assertRestored(pty, modes)
+
+    def test_without_unicode_every_code_takes_one_printable_cell(self):
+        pty = self.start(DRIVER, "glyphs", term="vt100", lang="C")
+        pty.wait_for(lambda: pty.text(4, 63, 1) != " ", "the codes")  # code 255 after it is a blank
+        shown = "".join(pty.text(row, 1, 64) for row in range(1, 5))
+        self.assertEqual(len(shown), 256)
+        self.assertTrue(all(c.isprintable() for c in shown), repr(shown))
+        self.assertEqual(shown[32:127], CP437[32:127])
+        self.assertEqual(shown[179] + shown[196] + shown[201] + shown[205], "│─┌─")
+        self.assertEqual("".join(pty.text(row, 65, 16) for row in range(1, 5)).strip(), "")
+        pty.send("k")
+        modes = pty.wait_end()
+        self.assertEqual(pty.child.exitstatus, 0)
+        self.assertRestored(pty, modes, alternate_screen=False)
 
     def test_crash_restores_the_terminal(self):
         pty = self.start(DRIVER, "crash")

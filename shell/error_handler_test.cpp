@@ -92,6 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"out of range", " 0 \r\n 9 \r\n 40 \r\n 7 \r\n 15 \r\n 99 \r\n 19 \r\n 9 \r\n 0 \r\n", false},
                       BadFileCase{"negative and huge", " 0 \r\n 9 \r\n -4 \r\n 7 \r\n 15 \r\n 1E9 \r\n 19 \r\n 9 \r\n", false}));
 
+// The handler serves every error of the run: after the missing colour file sent the user to
+// the main menu, a printer failure still leads back to the tape's sub menu.
+TEST(ErrorHandlerTest, PrinterErrorAfterAnEarlierOtherError) {
+    TempFolder dir;  // no colour file: error 53 at start-up
+    const std::string toPrinter = "k1{Enter}1000{Enter}/{Enter}{Wait}5{Enter}{Wait}LABEL{Enter}";
+    {
+        TestDesk t(toPrinter, colourMonitorSet, dir.path());
+        t.printer.failWith = err::OutOfPaper;
+        EXPECT_FALSE(t.runCalcmain());
+        EXPECT_EQ(t.text(23, 15, 47), Message);
+    }
+    TestDesk t(toPrinter + "{Wait}k", colourMonitorSet, dir.path());
+    t.printer.failWith = err::OutOfPaper;
+    EXPECT_FALSE(t.runCalcmain());
+    EXPECT_EQ(t.desk.current, Screen::TapeSubMenu);
+    EXPECT_EQ(t.text(23, 4, 12), "WHAT NUMBER ");
+    EXPECT_EQ(t.text(23, 20, 9), "1.CLR/ADD");
+    EXPECT_EQ(t.text(2, 2, 18), "1.           10.00");
+    EXPECT_EQ(t.desk.adding.tapeTotal, 10.0);
+}
+
 TEST(StartUpTest, PaletteKeepsValidNumbersAndRoundsLater) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const auto p = paletteFrom({7, 0, 4.5f, 7, nan, 0, 31.4f, 15});

@@ -43,6 +43,43 @@ TEST(InstructionsTest, PageThreeKeepsRowsThreeAndFourBlank) {
     EXPECT_EQ(t.row(24), blank());
 }
 
+// Every page: the key line is the only highlighted text and rows 24 and 25 stay blank.
+TEST(InstructionsTest, KeyLineIsTheOnlyHighlightAndRowsTwentyFourAndTwentyFiveStayBlank) {
+    struct Page {
+        std::string keysBefore;
+        std::string keyLine;
+    };
+    const Page pages[] = {{"", " PRESS ANY KEY TO CONTINUE "},
+                          {"a", " PRESS ANY KEY TO CONTINUE "},
+                          {"a{Wait}b", " PRESS ANY KEY TO RETURN "}};
+    for (const auto& p : pages) {
+        TestDesk t(p.keysBefore);
+        EXPECT_FALSE(t.runFrom(Screen::Instructions));
+        EXPECT_EQ(t.row(23), p.keyLine + std::string(80 - p.keyLine.size(), ' ')) << p.keysBefore;
+        EXPECT_EQ(t.row(24), blank()) << p.keysBefore;
+        EXPECT_EQ(t.row(25), blank()) << p.keysBefore;
+        const int highlighted = static_cast<int>(p.keyLine.size());
+        for (int r = 1; r <= 25; ++r)
+            for (int c = 1; c <= 80; ++c)
+                ASSERT_EQ(t.attr(r, c), r == 23 && c <= highlighted ? t.highlightAttr() : t.normalAttr())
+                    << p.keysBefore << " row " << r << " column " << c;
+    }
+}
+
+TEST(InstructionsTest, PageTwoTextsStandAtTheirPlacements) {
+    TestDesk t("a");
+    EXPECT_FALSE(t.runFrom(Screen::Instructions));
+    const auto padded = [](std::string_view s) { return std::string(s) + std::string(80 - s.size(), ' '); };
+    EXPECT_EQ(t.row(1), blank());
+    EXPECT_EQ(t.row(2), padded("*ADD/SUBTRACT CONT'D"));
+    EXPECT_EQ(t.row(3), blank());
+    EXPECT_EQ(t.row(5), padded("the <Enter> key. A bell will sound when you enter the 56th number warning you "));
+    EXPECT_EQ(t.row(6), padded("of being close to the end."));
+    EXPECT_EQ(t.row(12), padded("key. The result will automatically show on the screen."));
+    EXPECT_EQ(t.row(21), padded("Checkbook/Statement."));
+    EXPECT_EQ(t.row(22), blank());
+}
+
 TEST(InstructionsTest, ThreeKeysOfAnyKindLeadBackToTheMainMenu) {
     TestDesk t("{F1}{Down}x");
     EXPECT_FALSE(t.runFrom(Screen::Instructions));

@@ -72,6 +72,7 @@ class MainMenuChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(MainMenuChoiceTest, CommasAreRemovedBeforeTheComparison) {
     TestDesk t(GetParam().answer + "{Enter}");
     t.desk.adding.tapeEntry[7] = 5;
+    t.desk.adding.tapeTotal = 5;
     t.desk.adding.carriedBalance = 12;
     Desk& d = t.desk;
     t.hc.console.placeCursor(1, 1);
@@ -80,9 +81,10 @@ TEST_P(MainMenuChoiceTest, CommasAreRemovedBeforeTheComparison) {
     } catch (const ScriptEnded&) {
         ADD_FAILURE() << "answer not taken: " << GetParam().answer;
     }
-    if (GetParam().next == Screen::OpenTape || GetParam().next == Screen::CheckbookScreen) {
-        EXPECT_EQ(d.adding.tapeEntry[7], 0);
-    }
+    // The adding machine and the checkbook start from cleared entries; the other choices keep them.
+    const bool clears = GetParam().next == Screen::OpenTape || GetParam().next == Screen::CheckbookScreen;
+    EXPECT_EQ(d.adding.tapeEntry[7], clears ? 0 : 5);
+    EXPECT_EQ(d.adding.tapeTotal, clears ? 0 : 5);
     EXPECT_EQ(d.adding.carriedBalance, 12);  // the menu resets no total
 }
 

@@ -4,8 +4,11 @@
 //             on the handed-over screen, waits for a key and ends normally
 //   crash     shows a screen, waits for a key and dies of an uncaught exception
 //   glyphs    shows the 256 character codes, 64 to a row on rows 1-4, waits for a key and ends
+//   scroll    shows "LINE 1".."LINE 24" and "STATUS" on row 25, then after each key rows 1-24
+//             move up one row with the next line number on row 24; ends after three moves
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <termios.h>
 #include <unistd.h>
@@ -67,6 +70,23 @@ int main(int argc, char** argv) {
         terminal.show(screen);
         terminal.readKey(true);
         throw std::runtime_error("crash on purpose");
+    }
+    if (mode == "scroll") {
+        ScreenBuffer screen;
+        for (int row = 1; row <= 24; ++row) put(screen, row, "LINE " + std::to_string(row));
+        put(screen, 25, "STATUS");
+        screen.cursorVisible = false;
+        calc::Terminal terminal;
+        for (int next = 25; next <= 28; ++next) {
+            terminal.show(screen);
+            terminal.readKey(true);
+            for (int row = 1; row < 24; ++row) {
+                for (int col = 1; col <= calc::Columns; ++col) screen.at(row, col) = screen.at(row + 1, col);
+            }
+            for (int col = 1; col <= calc::Columns; ++col) screen.at(24, col) = Cell{' ', 0x07};
+            put(screen, 24, "LINE " + std::to_string(next));
+        }
+        return 0;
     }
     if (mode == "glyphs") {
         ScreenBuffer screen;

@@ -281,6 +281,20 @@ class TerminalDriverTest(TerminalTestCase):
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes, alternate_screen=False)
 
+    def test_scrolled_rows_show_as_scrolled(self):
+        for term, lang in [("xterm-256color", "C.UTF-8"), ("vt100", "C")]:
+            with self.subTest(term=term):
+                pty = self.start(DRIVER, "scroll", term=term, lang=lang)
+                pty.wait_text(25, 1, "STATUS")
+                for first in range(2, 5):
+                    pty.send("k")
+                    pty.wait_text(24, 1, f"LINE {first + 23} ")
+                    expected = [f"LINE {n}" for n in range(first, first + 24)] + ["STATUS"]
+                    self.assertEqual([line.rstrip() for line in pty.screen.display], expected)
+                pty.send("k")
+                pty.wait_end()
+                self.assertEqual(pty.child.exitstatus, 0)
+
     def test_crash_restores_the_terminal(self):
         pty = self.start(DRIVER, "crash")
         pty.wait_text(5, 1, "ABOUT TO CRASH")

@@ -214,6 +214,8 @@ TEST(ReadLineTest, LimitOf255Characters) {
     HeadlessConsole hc(std::string(256, '7') + "{Enter}");
     hc.console.placeCursor(1, 1);
     EXPECT_EQ(hc.console.readLine(""), std::string(255, '7'));
+    // 255 characters end in row 4, column 15; the ignored 256th is not echoed.
+    EXPECT_EQ(hc.text(4, 1, 16), std::string(15, '7') + " ");
 }
 
 TEST(ReadLineTest, PromptIgnoresFitRuleAndQuestionMark) {

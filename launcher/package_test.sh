@@ -20,8 +20,9 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = vortellibus ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
+names=$(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends")
 for needed in libncursesw6 libcups2 libc6 libstdc++6; do
-  grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+  grep -qxF "$needed" <(tr ' ' '\n' <<<"$names") || fail "Depends lacks $needed: $depends"
 done
 
 root=$scratch/root
@@ -43,7 +44,7 @@ extra=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort | grep -
 [ -z "$extra" ] || fail "unexpected files: $extra"
 
 # Every dependency is a package of this system, and the programs find their libraries.
-for dep in $(sed 's/([^)]*)//g; s/,/ /g; s/|/ /g' <<<"$depends"); do
+for dep in $names; do
   dpkg-query -W -f='${Status}' "$dep" 2>/dev/null | grep -q 'install ok installed' || fail "dependency $dep is not installed here"
 done
 [ "$("$root/usr/bin/monsetup" --version)" = "monsetup $(dpkg-deb -f "$deb" Version)" ] || fail "monsetup --version"

@@ -16,17 +16,15 @@ set(CPACK_PACKAGE_NAME ${CALC_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vortellibus maintainers <maintainers@vortellibus.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "adding machine, checkbook and profit calculator for the text terminal")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- An adding machine with a 60-line tape, totals and a printed tape; a multiply and
- divide box; a checkbook quick add and statement reconciliation; three retail profit
- screens. monsetup asks for the monitor type and starts calcmain.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "An adding machine with a 60-line tape, totals and a printed tape; a multiply
+and divide box; a checkbook quick add and statement reconciliation; three retail
+profit screens. monsetup asks for the monitor type and starts calcmain.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link come from dpkg-shlibdeps; libcups2 is loaded only when the
-# first tape is printed, so it is named here.
+# Dependencies from dpkg-shlibdeps: libncursesw6 and the C++ runtime for the programs,
+# libcups2 for the printing module they load on the first printout.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libcups2")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

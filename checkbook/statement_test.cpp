@@ -199,6 +199,26 @@ TEST(StatementTest, WhichOneEnterCarriesAndAsksAgain) {
     EXPECT_EQ(t.desk.checkbook.firstDepositText, "/");
 }
 
+// Deposit line 1 and "WHICH ONE ? " compare the answer as typed: "/," is neither "/".
+TEST(StatementTest, SlashWithACommaIsNotTheSlash) {
+    TestDesk deposit(statement("100000{Enter}{Enter}/,{Enter}"));
+    deposit.runFrom(Screen::MainMenu);
+    EXPECT_EQ(deposit.desk.current, Screen::DepositEntry);
+    EXPECT_EQ(deposit.text(17, 47, 13), "         0.00");
+    EXPECT_EQ(deposit.text(18, 47, 3), "2. ");  // the next deposit is asked
+    EXPECT_EQ(deposit.text(3, 3, 17), blanks(17));  // no quick add
+    EXPECT_EQ(deposit.desk.checkbook.firstDepositText, "/,");
+
+    TestDesk which(ToQuickAdd + QuickAddPass + "/,{Enter}");
+    which.runFrom(Screen::MainMenu);
+    EXPECT_EQ(which.desk.current, Screen::QuickAddAskBalance);
+    EXPECT_EQ(which.desk.checkbook.whichOneAnswer, "/,");
+    EXPECT_EQ(which.desk.checkbook.firstDepositText, "/");
+    EXPECT_EQ(which.text(23, 5, 15), "WHICH ONE ?  /,");
+    EXPECT_EQ(which.hc.cursorRow(), 23);
+    EXPECT_EQ(which.hc.cursorCol(), 18);
+}
+
 TEST(StatementTest, RoundTripThroughTheQuickAddKeepsTheChecks) {
     TestDesk back(ToQuickAdd + QuickAddPass + "/{Enter}");
     back.runFrom(Screen::MainMenu);

@@ -1,5 +1,6 @@
 // monsetup: asks for the monitor type, writes the colour file and starts calcmain.
 #include <cstdio>
+#include <exception>
 
 #include "console/error_report.hpp"
 #include "launcher/monsetup.hpp"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     if (const auto status = answerCommandLine(argc, argv, "monsetup", Help)) return *status;
 
     std::optional<RaisedError> fatal;
-    {
+    try {
         Terminal terminal;
         Console console(terminal);
         fatal = runMonsetup(console, ".", [&] {
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
             replaceWith(calcmain);
         });
         terminal.restore();
+    } catch (const std::exception& e) {  // no terminal to run on
+        std::fprintf(stderr, "monsetup: %s\n", e.what());
+        return 1;
     }
     if (fatal) {
         std::fprintf(stderr, "%s\n", errorReportText(*fatal).c_str());

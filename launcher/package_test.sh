@@ -51,6 +51,7 @@ done
 [ "$("$root/usr/bin/calcmain" --version)" = "calcmain $(dpkg-deb -f "$deb" Version)" ] || fail "calcmain --version"
 "$root/usr/bin/calcmain" --help | grep -q '^Usage: calcmain' || fail "calcmain --help"
 for page in calcmain monsetup; do
+  command -v man >/dev/null || break  # man-db is not part of a minimal system
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1" 2>&1 >/dev/null || true)
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done

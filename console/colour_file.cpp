@@ -21,6 +21,12 @@ void appendLine(std::string& bytes, double value) {
     bytes += "\r\n";
 }
 
+// One colour pair: the foreground line, then the background line.
+void writePair(std::string& bytes, int foreground, int background) {
+    appendLine(bytes, foreground);
+    appendLine(bytes, background);
+}
+
 // A float of the value; values beyond the float range become infinities, which the
 // rounding to an integer later reports as an overflow.
 float toFloat(double value) {
@@ -35,8 +41,8 @@ float toFloat(double value) {
 
 std::string colourFileBytes(const ColourSet& set) {
     std::string bytes;
-    for (const int value : set) {
-        appendLine(bytes, value);
+    for (std::size_t pair = 0; pair < set.size(); pair += 2) {
+        writePair(bytes, set[pair], set[pair + 1]);
     }
     appendLine(bytes, ninthValue);
     return bytes;

@@ -38,6 +38,16 @@ int createTemporary(const std::filesystem::path& folder, std::filesystem::path& 
     }
 }
 
+// The colour file truncated and written where it is.
+void writeInPlace(const std::filesystem::path& file, std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) raise(diskErrorCode(errno));
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) raise(diskErrorCode(error));
+}
+
 }  // namespace
 
 std::string monitorAnswer(std::string_view typed) {
@@ -54,14 +64,25 @@ std::optional<Monitor> monitorFrom(std::string_view answer) {
 }
 
 void writeColourFile(const std::filesystem::path& folder, const ColourSet& set) {
+    const std::filesystem::path target = folder / ColourFileName;
+    const std::string bytes = colourFileBytes(set);
+    // A colour file that may not be written is not replaced behind its owner's back.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) raise(diskErrorCode(errno));
+
     std::filesystem::path temporary;
     const int fd = createTemporary(folder, temporary);
-    if (fd < 0) raise(diskErrorCode(errno));
+    if (fd < 0) {
+        const int error = errno;
+        // A folder that takes no new files may still hold a colour file that can be written.
+        if ((error == EACCES || error == EPERM) && ::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0)
+            return writeInPlace(target, bytes);
+        raise(diskErrorCode(error));
+    }
 
-    const bool written = writeAll(fd, colourFileBytes(set)) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     int error = written ? 0 : errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), (folder / ColourFileName).c_str()) != 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
         raise(diskErrorCode(error));

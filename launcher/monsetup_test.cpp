@@ -1,8 +1,10 @@
 #include "launcher/monsetup.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -199,6 +201,61 @@ TEST(MonsetupTest, ColourFileBytesAreExactForBothSets) {
     writeDefaultSet(folder.path());
     EXPECT_EQ(folder.colourFile(), ColourFile);
     EXPECT_EQ(folder.colourFile().size(), 47u);
+}
+
+// Runs f in a child process as an ordinary user that owns the folder (root would pass every
+// permission check); the exit status is the error code f raised, 0 when it raised none.
+int raisedAsOrdinaryUser(const fs::path& folder, const std::function<void()>& f) {
+    constexpr uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (::chown(e.path().c_str(), nobody, nobody) != 0) return -1;
+        if (::chown(folder.c_str(), nobody, nobody) != 0) return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(255);
+        try {
+            f();
+        } catch (const RaisedError& e) {
+            ::_exit(e.code());
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MonsetupTest, ReadOnlyColourFileOrFolder) {
+    const struct {
+        const char* name;
+        bool readOnlyFolder;
+        const char* existing;  // nullptr: no colour file
+        fs::perms fileMode;
+        int code;
+        std::string file;  // what the colour file holds afterwards
+    } cases[] = {
+        {"read-only file", false, "stale", fs::perms::owner_read, err::PermissionDenied, "stale"},
+        {"read-only folder with a writable file", true, "stale", fs::perms::owner_read | fs::perms::owner_write, 0,
+         MonochromeFile},
+        {"read-only folder without a file", true, nullptr, fs::perms::none, err::PermissionDenied, ""},
+    };
+    for (const auto& c : cases) {
+        Folder folder;
+        if (c.existing) {
+            std::ofstream(folder.path() / "INST.DAT", std::ios::binary) << c.existing;
+            fs::permissions(folder.path() / "INST.DAT", c.fileMode);
+        }
+        if (c.readOnlyFolder) fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const int code = raisedAsOrdinaryUser(folder.path(), [&] { writeColourFile(folder.path(), monochromeSet); });
+        fs::permissions(folder.path(), fs::perms::owner_all);
+        EXPECT_EQ(code, c.code) << c.name;
+        EXPECT_EQ(folder.colourFile(), c.file) << c.name;
+        const auto expectedNames = c.existing ? std::vector<std::string>{"INST.DAT"} : std::vector<std::string>{};
+        EXPECT_EQ(folder.names(), expectedNames) << c.name;
+    }
 }
 
 TEST(MonsetupTest, AFileInPlaceOfTheFolderRaisesADiskError) {

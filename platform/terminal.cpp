@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "platform/key_map.hpp"
 #include "platform/render.hpp"
 #include "platform/terminal_guard.hpp"
+#include "platform/terminal_output.hpp"
 
 namespace calc {
 
@@ -57,13 +59,21 @@ void discardQueuedOutput(int fd) {
     if (null >= 0) close(null);
 }
 
+std::string unknownTerminalMessage() {
+    const char* type = std::getenv("TERM");
+    if (type == nullptr || *type == '\0') return "cannot use the terminal: TERM is not set to a terminal type";
+    return std::string("cannot use the terminal type \"") + type + "\"; is TERM set to a known terminal type?";
+}
+
 }  // namespace
 
 struct Terminal::Running {
     SCREEN* screen = nullptr;
     FILE* tty = nullptr;  // opened when standard input or output is not the terminal
+    FILE* output = nullptr;  // the library's own copy of the output, which frames batch
     int fd = -1;  // output, and the modes
     int inputFd = -1;
+    std::optional<OutputBatch> batch;
     ScreenPainter painter;
     bool tooSmall = false;
     bool handedOver = false;
@@ -92,16 +102,24 @@ void Terminal::start() {
     }
     run->fd = fileno(out);
     run->inputFd = fileno(in);
+    // The library writes through a descriptor of its own, which each frame points at a batch
+    // for a while; the signal guard keeps the terminal's own descriptor.
+    const int libraryFd = fcntl(run->fd, F_DUPFD_CLOEXEC, 0);
+    if (libraryFd >= 0) run->output = fdopen(libraryFd, "w");
+    if (run->output == nullptr && libraryFd >= 0) close(libraryFd);
+    run->batch.emplace(run->output != nullptr ? libraryFd : -1);
+    FILE* libraryOut = run->output != nullptr ? run->output : out;
     // Only the character set follows the user's locale; number conversion stays in the C locale.
     std::setlocale(LC_CTYPE, "");
     armTerminalGuard(run->fd);
-    run->screen = newterm(nullptr, out, in);
+    run->screen = newterm(nullptr, libraryOut, in);
     if (run->screen == nullptr) {
         disarmTerminalGuard();
+        if (run->output != nullptr) std::fclose(run->output);
         if (run->tty != nullptr) std::fclose(run->tty);
-        throw std::runtime_error("cannot use this terminal; is TERM set to a known terminal type?");
+        throw std::runtime_error(unknownTerminalMessage());
     }
-    if (continued_) discardQueuedOutput(run->fd);
+    if (continued_) discardQueuedOutput(fileno(libraryOut));
     recordTerminalReset();
     cbreak();
     noecho();
@@ -109,6 +127,7 @@ void Terminal::start() {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     set_escdelay(25);
+    typeahead(-1);  // a frame is drawn whole, never cut short to look for typed keys
     idlok(stdscr, TRUE);
     acceptBothCursorKeyModes();
     // No output flow control: Ctrl-S and Ctrl-Q are keys like any other.
@@ -131,6 +150,7 @@ void Terminal::present() {
     Running& run = *running_;
     SignalHold hold;
     if (takeWindowChange()) fitToWindow();
+    const BatchedFrame frame(*run.batch);
     if (!run.painter.fits()) {
         if (!run.tooSmall) run.painter.paintTooSmall();
         run.tooSmall = true;
@@ -216,6 +236,7 @@ void Terminal::restore() {
     endwin();
     disarmTerminalGuard();
     delscreen(running_->screen);
+    if (running_->output != nullptr) std::fclose(running_->output);
     if (running_->tty != nullptr) std::fclose(running_->tty);
     running_.reset();
     if (activeTerminal == this) activeTerminal = nullptr;

@@ -7,7 +7,8 @@
 // whole screen at once. Until then the terminal keeps what it shows, so a program handed the
 // console by another one (see handOver) shows that program's last screen until its own first
 // frame replaces it; give the handed-over cells to Console(device, start) and to continueFrom
-// and that frame sends only what differs.
+// and that frame sends only what differs. Each frame reaches the terminal in a single write
+// (see OutputBatch), with the ending signals held back while it is drawn.
 //
 // The terminal is put back (modes, cursor, colours, normal screen) by restore(), the
 // destructor, exit(), and on SIGINT, SIGTERM, SIGHUP and SIGQUIT (which then end the process

@@ -1,5 +1,6 @@
 // calcmain: the calculator.
 #include <cstdio>
+#include <exception>
 
 #include "console/error_report.hpp"
 #include "platform/command_line.hpp"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
     const std::optional<ScreenBuffer> handedOver = receiveHandover();
     std::optional<RaisedError> fatal;
-    {
+    try {
         Terminal terminal;
         if (handedOver) terminal.continueFrom(*handedOver);
         Console console(terminal, handedOver.value_or(ScreenBuffer{}));
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
         Desk desk(session);
         fatal = runCalcmain(desk);
         terminal.restore();
+    } catch (const std::exception& e) {  // no terminal to run on, say; the terminal is put back by now
+        std::fprintf(stderr, "calcmain: %s\n", e.what());
+        return 1;
     }
     if (fatal) {
         std::fprintf(stderr, "%s\n", errorReportText(*fatal).c_str());

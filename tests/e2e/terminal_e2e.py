@@ -5,7 +5,10 @@ output is read back through a terminal emulator.
 usage: terminal_e2e.py CALCMAIN TERMINAL_DRIVER [unittest arguments]
 """
 import os
+import re
+import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import termios
@@ -56,7 +59,9 @@ class Pty:
             with open(os.path.join(self.folder.name, "INST.DAT"), "wb") as f:
                 f.write(scheme)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder.name,
-               "TERM": term, "LANG": lang, "LC_ALL": lang}
+               "LANG": lang, "LC_ALL": lang}
+        if term is not None:
+            env["TERM"] = term
         self.screen = Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
         if lang == "C":
@@ -223,6 +228,48 @@ class CalcmainTest(TerminalTestCase):
         modes = pty.wait_end()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
+
+    def test_unknown_terminal_type_ends_with_a_message(self):
+        for term, message in [("nonexistent-term", b'calcmain: cannot use the terminal type "nonexistent-term"; '
+                                                   b'is TERM set to a known terminal type?'),
+                              (None, b"calcmain: cannot use the terminal: TERM is not set")]:
+            with self.subTest(term=term):
+                pty = self.start(CALCMAIN, term=term)
+                modes = pty.wait_end()
+                self.assertIsNone(pty.child.signalstatus, "ended by a signal (an abort dumps core)")
+                self.assertEqual(pty.child.exitstatus, 1)
+                self.assertIn(message, bytes(pty.output))
+                self.assertNotIn(b"terminate called", bytes(pty.output))
+                self.assertFalse(os.path.exists(os.path.join(pty.folder.name, "core")))
+                self.assertRestored(pty, modes, alternate_screen=False)
+
+    def test_each_frame_reaches_the_terminal_in_one_write(self):
+        # Many small writes show a frame piece by piece on a slow line.
+        if shutil.which("strace") is None or subprocess.run(
+                ["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+            self.skipTest("strace cannot trace here")
+        trace = os.path.join(tempfile.mkdtemp(), "writes")
+        self.addCleanup(shutil.rmtree, os.path.dirname(trace))
+        pty = self.start("strace", "-y", "-xx", "-s", "1000000", "-e", "trace=write", "-o", trace, CALCMAIN)
+        self.wait_main_menu(pty)
+        pty.send("4\r")
+        pty.wait_text(1, 1, " * ADDITION AND SUBTRACTION")
+        pty.send("xxx")  # through the three pages back to the menu
+        self.wait_main_menu(pty)
+        pty.send("5\r")
+        pty.wait_end()
+        writes = []
+        with open(trace) as f:
+            for line in f:
+                found = re.match(r'write\(\d+<(/dev/pts/[^>]*)>, "((?:\\x[0-9a-f]{2})*)"', line)
+                if found:
+                    writes.append(bytes.fromhex(found.group(2).replace("\\x", "")))
+        # The whole menu with the cursor shown after the prompt, and the whole instruction page.
+        for first, last in [(b"HOLVARINE SOFTWARE", b"\x1b[?25h"), (b"ADDITION AND SUBTRACTION", b"PRESS ANY KEY TO CONTINUE")]:
+            holding = [w for w in writes if first in w]
+            self.assertTrue(holding, f"no write holds {first!r}")
+            for w in holding:
+                self.assertIn(last, w[w.index(first):], f"{first!r} and {last!r} came in separate writes")
 
     def test_terminal_without_colours_or_unicode(self):
         pty = self.start(CALCMAIN, term="vt100", lang="C")

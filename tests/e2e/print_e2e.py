@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""Printing the tape from the real calcmain, through a private print scheduler.
+
+Usage: print_e2e.py CALCMAIN
+
+The scheduler (tests/cups/private-cupsd.sh) runs in a folder of its own with one queue that
+files each printout as a text file; the machine's own printer settings are kept out.
+
+1. Main menu 1, three amounts, "/", sub menu 5 and a label: the printout holds exactly the
+   label, an empty line, the amount line, an empty line and the total line with today's
+   date, each ended by CR LF, and the screen is back at the sub menu.
+2. The queue stopped, then rejecting jobs: each time 5 and a label show "PRINTER NOT
+   READY!     PRESS ANY KEY WHEN READY", nothing is printed, and a key returns to the sub
+   menu. With the queue put right, 5 prints again.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pexpect
+import pyte
+
+ROWS, COLS = 25, 80
+TIMEOUT = 10.0
+QUEUE = "tape"
+SCHEDULER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cups", "private-cupsd.sh")
+COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
+
+SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
+HINT = "  OR PRESS <ENTER> TO CONTINUE."
+NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
+
+
+class Failed(Exception):
+    pass
+
+
+def fail(message):
+    raise Failed(message)
+
+
+class Term:
+    """calcmain on a pseudo-terminal, its output read into a pyte screen."""
+
+    def __init__(self, program, cwd, env):
+        self.screen = pyte.Screen(COLS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.child = pexpect.spawn(program, [], cwd=cwd, env=env, dimensions=(ROWS, COLS))
+
+    def text(self, row, col, n):
+        return self.screen.display[row - 1][col - 1:col - 1 + n]
+
+    def dump(self):
+        return "\n".join(self.screen.display)
+
+    def wait_for(self, condition, what):
+        """Reads the program's output until condition() holds; conditions may also look at
+        files, so the output is read in short slices up to the deadline."""
+        deadline = time.monotonic() + TIMEOUT
+        while not condition():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                fail("timed out waiting for %s; screen:\n%s" % (what, self.dump()))
+            try:
+                self.stream.feed(self.child.read_nonblocking(65536, timeout=min(left, 0.05)))
+            except pexpect.TIMEOUT:
+                continue
+            except pexpect.EOF:
+                if not condition():
+                    fail("calcmain ended while waiting for %s; screen:\n%s" % (what, self.dump()))
+                return
+
+    def wait_end(self):
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                fail("calcmain did not end")
+            try:
+                self.stream.feed(self.child.read_nonblocking(65536, timeout=left))
+            except pexpect.TIMEOUT:
+                continue
+            except pexpect.EOF:
+                break
+        self.child.close()
+        return self.child.exitstatus
+
+    def at_sub_menu(self):
+        return (self.text(23, 4, 12) == "WHAT NUMBER " and self.text(23, 20, len(SUB_MENU)) == SUB_MENU
+                and self.text(24, 20, len(HINT)) == HINT)
+
+
+def scheduler_env(root):
+    """The environment of a client that knows only the private scheduler."""
+    env = dict(os.environ, HOME=root, CUPS_SERVERROOT=os.path.join(root, "client"),
+               PATH=os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin")
+    for name in ("LPDEST", "PRINTER", "CUPS_SERVER", "CUPS_USER", "CUPS_ENCRYPTION"):
+        env.pop(name, None)
+    os.makedirs(env["CUPS_SERVERROOT"])
+    return env
+
+
+def start_scheduler(root, out, env):
+    result = subprocess.run([SCHEDULER, "start", os.path.join(root, "scheduler"), out, QUEUE], env=env,
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode != 0:
+        fail("the private scheduler did not start: " + result.stderr)
+    for line in result.stdout.splitlines():
+        if line.startswith("export CUPS_SERVER="):
+            env["CUPS_SERVER"] = line[len("export CUPS_SERVER="):]
+    if "CUPS_SERVER" not in env:
+        fail("the scheduler script named no CUPS_SERVER: " + result.stdout)
+
+
+def stop_scheduler(root, env):
+    subprocess.run([SCHEDULER, "stop", os.path.join(root, "scheduler")], env=env, timeout=60)
+
+
+def queue_command(env, *command):
+    result = subprocess.run(list(command) + [QUEUE], env=env, capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        fail("%s failed: %s" % (" ".join(command), result.stderr))
+
+
+def printouts(out):
+    return sorted(name for name in os.listdir(out) if name.endswith(".txt"))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def expected_printout(label, date):
+    amounts = "".join(amount.rjust(14) for amount in ("10.00", "25.50", "1,234.56", "0.00", "0.00"))
+    total = "TOTAL: " + "$1,270.06".rjust(15) + " " * 27 + "DATE: " + date
+    return (label + "\r\n" + "\r\n" + amounts + "\r\n" + "\r\n" + total + "\r\n" + "\r\n").encode("ascii")
+
+
+def today():
+    return time.strftime("%m-%d-%Y")
+
+
+def choose_print(t, label):
+    """Sub menu 5 and the label; returns the dates before and after, for a run across midnight."""
+    t.child.send("5\r")
+    t.wait_for(lambda: t.text(23, 5, 16) == "LABEL FOR TAPE: ", "the label question")
+    before = today()
+    t.child.send(label + "\r")
+    return before
+
+
+def print_new_printout(t, out, label, known):
+    """Prints with the label and returns the bytes of the one new printout."""
+    before = choose_print(t, label)
+    t.wait_for(lambda: len(printouts(out)) > len(known), "the printout of " + label)
+    new = [name for name in printouts(out) if name not in known]
+    if len(new) != 1:
+        fail("expected one new printout, found %r" % new)
+    data = read(os.path.join(out, new[0]))
+    dates = {before, today()}
+    if data not in {expected_printout(label, date) for date in dates}:
+        fail("printout of %s:\n%r\nexpected:\n%r" % (label, data, expected_printout(label, today())))
+    return new[0]
+
+
+def printer_not_ready(t, out, label):
+    known = printouts(out)
+    choose_print(t, label)
+    t.wait_for(lambda: t.text(23, 15, len(NOT_READY)) == NOT_READY, "the printer message after " + label)
+    if t.text(23, 2, 13).strip() or t.text(23, 15 + len(NOT_READY), 79 - 14 - len(NOT_READY)).strip():
+        fail("row 23 holds more than the message: %r" % t.text(23, 1, 80))
+    t.child.send("k")
+    t.wait_for(t.at_sub_menu, "the sub menu after the printer message")
+    if printouts(out) != known:
+        fail("a printout was filed although the printer was not ready: %r" % printouts(out))
+
+
+def run(calcmain, root):
+    out = os.path.join(root, "out")
+    work = os.path.join(root, "work")
+    os.makedirs(out)
+    os.makedirs(work)
+    with open(os.path.join(work, "INST.DAT"), "wb") as f:
+        f.write(COLOUR_FILE)
+    env = scheduler_env(root)
+    t = None
+    try:
+        start_scheduler(root, out, env)
+        t = Term(calcmain, work, dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu")
+        t.child.send("1\r")
+        for line, typed in enumerate(("1000", "2550", "123456", "/"), start=1):
+            prompt = ("%d." % line).ljust(4)
+            t.wait_for(lambda: t.text(line + 1, 2, 4) == prompt, "the prompt of tape line %d" % line)
+            t.child.send(typed + "\r")
+        t.wait_for(t.at_sub_menu, "the sub menu after the total")
+
+        # A ready queue: the printout is filed byte for byte and the sub menu comes back.
+        first = print_new_printout(t, out, "SHOP, MAY", [])
+        t.wait_for(t.at_sub_menu, "the sub menu after printing")
+        if t.text(2, 2, 18) != "1.           10.00" or "TOTAL:" not in t.text(1, 26, 30):
+            fail("the totalled tape is no longer on the screen:\n" + t.dump())
+
+        # A stopped queue, then one that rejects jobs: the message, a key, the sub menu.
+        queue_command(env, "cupsdisable")
+        printer_not_ready(t, out, "STOPPED")
+        queue_command(env, "cupsenable")
+        queue_command(env, "cupsreject")
+        printer_not_ready(t, out, "REJECTING")
+
+        # Put right, the same sub menu prints again.
+        queue_command(env, "cupsaccept")
+        print_new_printout(t, out, "AGAIN", [first])
+        t.wait_for(t.at_sub_menu, "the sub menu after printing again")
+
+        t.child.send("4\r")
+        t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu after the sub menu")
+        t.child.send("5\r")
+        status = t.wait_end()
+        if status != 0:
+            fail("calcmain ended with status %r after QUIT" % status)
+    finally:
+        if t is not None and t.child.isalive():
+            t.child.close(force=True)
+        stop_scheduler(root, env)
+
+
+def main():
+    calcmain = os.path.abspath(sys.argv[1])
+    # Short: the scheduler's socket lies inside this folder.
+    root = tempfile.mkdtemp(prefix="calc-print.", dir="/tmp")
+    try:
+        run(calcmain, root)
+    except Failed as e:
+        print("FAIL:", e)
+        sys.exit(1)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("print e2e: ok")
+
+
+if __name__ == "__main__":
+    main()

@@ -7,7 +7,7 @@ packages=(
   libncurses-dev                            # the terminal (wide-character ncurses)
   libcups2-dev cups cups-client             # printing through the system's print spooler
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
-  python3 python3-pexpect python3-pyte      # end-to-end tests through a pseudo-terminal
+  python3 python3-pexpect python3-pyte strace  # end-to-end tests through a pseudo-terminal
   dpkg-dev file                             # packaging
 )
 

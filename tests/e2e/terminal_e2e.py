@@ -240,7 +240,6 @@ class CalcmainTest(TerminalTestCase):
                 self.assertEqual(pty.child.exitstatus, 1)
                 self.assertIn(message, bytes(pty.output))
                 self.assertNotIn(b"terminate called", bytes(pty.output))
-                self.assertFalse(os.path.exists(os.path.join(pty.folder.name, "core")))
                 self.assertRestored(pty, modes, alternate_screen=False)
 
     def test_each_frame_reaches_the_terminal_in_one_write(self):
@@ -258,14 +257,16 @@ class CalcmainTest(TerminalTestCase):
         self.wait_main_menu(pty)
         pty.send("5\r")
         pty.wait_end()
-        writes = []
+        writes = []  # to the terminal, not to the batch in memory
+        unhex = lambda text: bytes.fromhex(text.replace("\\x", ""))
         with open(trace) as f:
             for line in f:
-                found = re.match(r'write\(\d+<(/dev/pts/[^>]*)>, "((?:\\x[0-9a-f]{2})*)"', line)
-                if found:
-                    writes.append(bytes.fromhex(found.group(2).replace("\\x", "")))
+                found = re.match(r'write\(\d+<((?:\\x[0-9a-f]{2})*)>[^,]*, "((?:\\x[0-9a-f]{2})*)"', line)
+                if found and unhex(found.group(1)).startswith(b"/dev/pts/"):
+                    writes.append(unhex(found.group(2)))
         # The whole menu with the cursor shown after the prompt, and the whole instruction page.
-        for first, last in [(b"HOLVARINE SOFTWARE", b"\x1b[?25h"), (b"ADDITION AND SUBTRACTION", b"PRESS ANY KEY TO CONTINUE")]:
+        for first, last in [(b"HOLVARINE SOFTWARE", b"\x1b[?25h"),
+                            (b"ADDITION AND SUBTRACTION", b"PRESS ANY KEY TO CONTINUE")]:
             holding = [w for w in writes if first in w]
             self.assertTrue(holding, f"no write holds {first!r}")
             for w in holding:

@@ -9,14 +9,6 @@
 namespace calc {
 namespace {
 
-std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-std::string repeat(std::string_view keys, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += keys;
-    return out;
-}
-
 // Main menu choice 3, then checkbook choice 2; the statement empties the type-ahead.
 constexpr std::string_view OpenStatement = "3{Enter}2{Enter}{Wait}";
 

@@ -26,6 +26,4 @@ inline std::string rowWith(int column, std::string_view text) {
     return std::string(before, ' ') + std::string(text) + std::string(80 - before - cells, ' ');
 }
 
-inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
-
 }  // namespace calc::profit_testing

@@ -28,6 +28,16 @@ public:
     int failEnd = 0;          // 0, or the error code the end of a printout reports
 };
 
+// n blanks, as a row of the screen shows them.
+inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// The text n times over (keys of a script, or glyphs of a rule).
+inline std::string repeat(std::string_view text, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += text;
+    return out;
+}
+
 class TestDesk {
 public:
     explicit TestDesk(std::string_view script = {}, const ColourSet& colours = colourMonitorSet,

@@ -14,13 +14,12 @@ import re
 import shutil
 import sys
 import tempfile
-import time
 
-import pexpect
 import pyte
 
+from pty_term import PtyTerm
+
 ROWS, COLS = 25, 80
-TIMEOUT = 10.0
 # Sequences that switch between the normal and the alternate screen.
 SCREEN_SWITCH = re.compile(rb"\x1b\[\?(1049|1047|47)[hl]")
 LEAVE_ALTERNATE = re.compile(rb"\x1b\[\?(1049|1047|47)l")
@@ -38,60 +37,24 @@ class FullScreen(pyte.Screen):
         super().erase_in_display(how, *args, **kwargs)
 
 
-class Term:
-    """A pseudo-terminal running a program, read into a pyte screen."""
+class Term(PtyTerm):
+    """monsetup on a pseudo-terminal; while watch is set, it is called at every escape
+    sequence of the output, so no intermediate screen is missed."""
 
     def __init__(self, program, cwd):
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.screen = FullScreen(COLS, ROWS)
-        self.stream = pyte.ByteStream(self.screen)
-        self.raw = b""
-        self.child = pexpect.spawn(program, [], cwd=cwd, env=env, dimensions=(ROWS, COLS))
-        self.watch = None  # called after each piece of output while set
+        super().__init__(program, cwd=cwd, env=env, rows=ROWS, cols=COLS, screen=FullScreen(COLS, ROWS))
+        self.watch = None
 
     def feed(self, data):
-        self.raw += data
+        self.output.extend(data)
         if self.watch is None:
             self.stream.feed(data)
             return
-        # Piece by piece, at every escape sequence, so no intermediate screen is missed.
         for piece in re.split(rb"(?=\x1b)", data):
             if piece:
                 self.stream.feed(piece)
                 self.watch()
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + TIMEOUT
-        while not condition():
-            left = deadline - time.monotonic()
-            if left <= 0:
-                fail("timed out waiting for " + what)
-            try:
-                self.feed(self.child.read_nonblocking(65536, timeout=left))
-            except pexpect.TIMEOUT:
-                continue
-            except pexpect.EOF:
-                if not condition():
-                    fail("program ended while waiting for " + what)
-                return
-
-    def wait_end(self):
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                fail("program did not end")
-            try:
-                self.feed(self.child.read_nonblocking(65536, timeout=left))
-            except pexpect.TIMEOUT:
-                continue
-            except pexpect.EOF:
-                break
-        self.child.close()
-        return self.child.exitstatus
-
-    def text(self, row, col, n):
-        return self.screen.display[row - 1][col - 1:col - 1 + n]
 
     def colours(self, row, col):
         c = self.screen.buffer[row - 1][col - 1]
@@ -126,29 +89,25 @@ def check(condition, message):
         print("FAIL:", message)
 
 
-def screen_dump(term):
-    return "\n".join(term.screen.display)
-
-
 def colour_answer_reaches_main_menu(build):
     work = tempfile.mkdtemp(prefix="launcher_e2e.")
     try:
         t = Term(os.path.join(build, "monsetup"), work)
         t.wait_for(lambda: t.text(10, 10, 39) == "ENTER M FOR MONOCHROME OR C FOR COLOR ?", "the monitor question")
-        check(t.text(8, 10, 15) == "TYPE OF MONITOR", "question at row 8:\n" + screen_dump(t))
+        check(t.text(8, 10, 15) == "TYPE OF MONITOR", "question at row 8:\n" + t.dump())
         t.child.send("c\r")
         message = "PRESS ANY KEY TO START THE VORTELLIBUS ADDING MACHINE"
         t.wait_for(lambda: t.text(10, 16, len(message)) == message and is_blue(t.colours(1, 1)[1]), "the start message in white on blue")
         fg, bg = t.colours(10, 16)
         check(is_blue(bg) and is_white(fg, t.screen.buffer[9][15].bold), "start message colours %s on %s" % (fg, bg))
 
-        before = len(t.raw)
+        before = len(t.output)
         blank_seen = []
         t.watch = lambda: blank_seen.append(True) if t.blank() else None
         t.child.send(" ")
         t.wait_for(lambda: t.text(11, 36, 9) == "Main Menu" and "What Number" in t.text(21, 15, 12), "the main menu")
         t.watch = None
-        handover = t.raw[before:]
+        handover = t.output[before:]
         check(not blank_seen, "a blank screen was shown between the start message and the main menu")
         check(SCREEN_SWITCH.search(handover) is None, "the terminal switched screens during the hand-over")
         fg, bg = t.colours(21, 15)
@@ -180,9 +139,9 @@ def missing_calcmain_reports_error_53(build):
         t.child.send("x")
         status = t.wait_end()
         check(status not in (0, None), "exit status %r is not an error" % status)
-        leaves = list(LEAVE_ALTERNATE.finditer(t.raw))
+        leaves = list(LEAVE_ALTERNATE.finditer(t.output))
         check(leaves, "the terminal was not restored")
-        after = t.raw[leaves[-1].end():] if leaves else t.raw
+        after = t.output[leaves[-1].end():] if leaves else t.output
         check(re.search(rb"Error 53  at pgm-ctr: \d+", after) is not None,
               "no 'Error 53' after the terminal was restored: %r" % after[-200:])
     finally:

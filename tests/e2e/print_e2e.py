@@ -20,11 +20,9 @@ import sys
 import tempfile
 import time
 
-import pexpect
-import pyte
+from pty_term import PtyTerm
 
 ROWS, COLS = 25, 80
-TIMEOUT = 10.0
 QUEUE = "tape"
 SCHEDULER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cups", "private-cupsd.sh")
 COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
@@ -34,59 +32,15 @@ HINT = "  OR PRESS <ENTER> TO CONTINUE."
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 
 
-class Failed(Exception):
-    pass
-
-
 def fail(message):
-    raise Failed(message)
+    raise AssertionError(message)
 
 
-class Term:
+class Term(PtyTerm):
     """calcmain on a pseudo-terminal, its output read into a pyte screen."""
 
     def __init__(self, program, cwd, env):
-        self.screen = pyte.Screen(COLS, ROWS)
-        self.stream = pyte.ByteStream(self.screen)
-        self.child = pexpect.spawn(program, [], cwd=cwd, env=env, dimensions=(ROWS, COLS))
-
-    def text(self, row, col, n):
-        return self.screen.display[row - 1][col - 1:col - 1 + n]
-
-    def dump(self):
-        return "\n".join(self.screen.display)
-
-    def wait_for(self, condition, what):
-        """Reads the program's output until condition() holds; conditions may also look at
-        files, so the output is read in short slices up to the deadline."""
-        deadline = time.monotonic() + TIMEOUT
-        while not condition():
-            left = deadline - time.monotonic()
-            if left <= 0:
-                fail("timed out waiting for %s; screen:\n%s" % (what, self.dump()))
-            try:
-                self.stream.feed(self.child.read_nonblocking(65536, timeout=min(left, 0.05)))
-            except pexpect.TIMEOUT:
-                continue
-            except pexpect.EOF:
-                if not condition():
-                    fail("calcmain ended while waiting for %s; screen:\n%s" % (what, self.dump()))
-                return
-
-    def wait_end(self):
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                fail("calcmain did not end")
-            try:
-                self.stream.feed(self.child.read_nonblocking(65536, timeout=left))
-            except pexpect.TIMEOUT:
-                continue
-            except pexpect.EOF:
-                break
-        self.child.close()
-        return self.child.exitstatus
+        super().__init__(program, cwd=cwd, env=env, rows=ROWS, cols=COLS)
 
     def at_sub_menu(self):
         return (self.text(23, 4, 12) == "WHAT NUMBER " and self.text(23, 20, len(SUB_MENU)) == SUB_MENU
@@ -235,7 +189,7 @@ def main():
     root = tempfile.mkdtemp(prefix="calc-print.", dir="/tmp")
     try:
         run(calcmain, root)
-    except Failed as e:
+    except AssertionError as e:
         print("FAIL:", e)
         sys.exit(1)
     finally:

@@ -12,11 +12,11 @@ import subprocess
 import sys
 import tempfile
 import termios
-import time
 import unittest
 
-import pexpect
 import pyte
+
+from pty_term import PtyTerm
 
 CALCMAIN = None
 DRIVER = None
@@ -49,8 +49,8 @@ class Screen(pyte.Screen):
             super().select_graphic_rendition(**kwargs)
 
 
-class Pty:
-    """A program on a pseudo-terminal of the given size, its output fed to an emulator."""
+class Pty(PtyTerm):
+    """A program in a folder of its own, with the colour file, a terminal type and a locale."""
 
     def __init__(self, program, args=(), term="xterm-256color", lang="C.UTF-8", rows=25, cols=80,
                  scheme=COLOUR_SCHEME):
@@ -62,14 +62,10 @@ class Pty:
                "LANG": lang, "LC_ALL": lang}
         if term is not None:
             env["TERM"] = term
-        self.screen = Screen(cols, rows)
-        self.stream = pyte.ByteStream(self.screen)
+        super().__init__(program, args, cwd=self.folder.name, env=env, rows=rows, cols=cols,
+                         screen=Screen(cols, rows))
         if lang == "C":
             self.stream.feed(b"\x1b%@")  # bytes as they come, so the line-drawing set works
-        self.output = bytearray()
-        self.child = pexpect.spawn(program, list(args), cwd=self.folder.name, env=env,
-                                   dimensions=(rows, cols))
-        self.child.delaybeforesend = None
 
     def close(self):
         if self.child.isalive():
@@ -77,55 +73,12 @@ class Pty:
         self.child.close()
         self.folder.cleanup()
 
-    def _read(self, timeout):
-        data = self.child.read_nonblocking(65536, timeout=timeout)
-        self.output.extend(data)
-        self.stream.feed(data)
-
-    def wait_for(self, condition, what, timeout=10):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError(f"timed out waiting for {what}; screen:\n{self.dump()}")
-            try:
-                self._read(min(remaining, 0.5))
-            except pexpect.TIMEOUT:
-                pass
-            except pexpect.EOF:
-                if condition():
-                    return
-                raise AssertionError(f"program ended while waiting for {what}; screen:\n{self.dump()}")
-
-    def wait_text(self, row, col, text, timeout=10):
-        self.wait_for(lambda: self.text(row, col, len(text)) == text, f"{text!r} at {row},{col}", timeout)
-
     def wait_end(self, timeout=10):
         """Reads to the end of the output; returns the pty's terminal modes as the program left them."""
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                self._read(max(deadline - time.monotonic(), 0.01))
-            except pexpect.EOF:
-                break
-            except pexpect.TIMEOUT:
-                raise AssertionError(f"program did not end; screen:\n{self.dump()}")
+        self.read_to_end(timeout)
         modes = termios.tcgetattr(self.child.child_fd)
         self.child.close()
         return modes
-
-    def send(self, keys):
-        self.child.send(keys)
-
-    def text(self, row, col, n):
-        line = self.screen.buffer[row - 1]
-        return "".join(line[c].data for c in range(col - 1, col - 1 + n))
-
-    def cell(self, row, col):
-        return self.screen.buffer[row - 1][col - 1]
-
-    def dump(self):
-        return "\n".join(self.screen.display)
 
 
 class TerminalTestCase(unittest.TestCase):

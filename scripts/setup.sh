@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   python3 python3-pexpect python3-pyte strace  # end-to-end tests through a pseudo-terminal
   dpkg-dev file                             # packaging
+  clang libclang-rt-14-dev valgrind         # fuzzing (libFuzzer) and leak checks
 )
 
 missing=()

@@ -33,7 +33,7 @@ Amount typedAmount(std::string_view typed) {
 }
 
 int roundToInteger(Extended value) {
-    const Extended nearest = std::nearbyint(value);  // round to nearest, a tie to the even integer
+    const Extended nearest = std::rint(value);  // round to nearest, a tie to the even integer
     if (!(nearest >= -32768 && nearest <= 32767)) {
         raise(err::Overflow);
     }

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <system_error>
 
 namespace calc {
 
@@ -146,16 +146,18 @@ double numericValue(std::string_view text) {
     }
 
     // "<digits>e<power>" on the stack, converted with correct rounding.
-    char buffer[maxMantissaDigits + 8];
+    char buffer[maxMantissaDigits + 9];
     char* end = buffer;
     for (int i = 0; i < digitCount; ++i) {
         *end++ = digits[i];
     }
     *end++ = 'e';
-    end = std::to_chars(end, buffer + sizeof buffer, power).ptr;
-    double value = 0.0;
-    const auto result = std::from_chars(buffer, end, value);
-    if (result.ec != std::errc() || !std::isfinite(value)) {
+    end = std::to_chars(end, buffer + sizeof buffer - 1, power).ptr;
+    *end = '\0';
+    // Digits and an exponent only, so the locale's decimal point plays no part; a result out
+    // of range comes back as infinity, and a subnormal one is kept.
+    const double value = std::strtod(buffer, nullptr);
+    if (!std::isfinite(value)) {
         return 0.0;  // too large for a double (up to 1e324): not a number, so 0
     }
     if (value == 0.0) {
@@ -219,9 +221,7 @@ DecimalDigits decimalDigits(double magnitude) {
     // Rounds the exact binary value to 16 significant digits, a tie going to the even
     // digit: "d.ddddddddddddddde+XX".
     char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, std::fabs(magnitude),
-                                       std::chars_format::scientific, 15);
-    *written.ptr = '\0';
+    std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(magnitude));
     DecimalDigits d;
     d.digits[0] = buffer[0];
     for (int i = 1; i < 16; ++i) {

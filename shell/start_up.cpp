@@ -12,7 +12,7 @@ namespace {
 // A colour number as setColours will take it: rounded ties-to-even, within its range.
 bool isColourNumber(float value, int highest) {
     if (!std::isfinite(value)) return false;
-    const float rounded = std::nearbyint(value);
+    const float rounded = std::rint(value);
     return rounded >= 0 && rounded <= static_cast<float>(highest);
 }
 

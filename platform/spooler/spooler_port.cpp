@@ -1,8 +1,10 @@
 #include "platform/spooler/spooler_port.hpp"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include "console/error.hpp"
@@ -21,10 +23,11 @@ constexpr const char* JobTitle = "tape";
 std::vector<std::filesystem::path> spoolerModulePaths() {
     namespace fs = std::filesystem;
     std::vector<fs::path> paths;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path dir = exe.parent_path();
+    std::string exe(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (length > 0 && static_cast<std::size_t>(length) < exe.size()) {
+        exe.resize(static_cast<std::size_t>(length));
+        const fs::path dir = fs::path(exe).parent_path();
         paths.push_back(dir / ModuleName);
         paths.push_back(dir / ".." / "lib" / "calc" / ModuleName);
         if (fs::path(CALC_INSTALL_LIBDIR).is_relative())
@@ -43,8 +46,8 @@ SpoolerPort::SpoolerPort(std::vector<std::filesystem::path> modulePaths) : modul
 bool SpoolerPort::loadModule() {
     if (check_ != nullptr) return true;
     for (const auto& path : modulePaths_) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) continue;
         auto check = reinterpret_cast<calc_spooler_check_fn>(dlsym(module, "calc_spooler_check"));

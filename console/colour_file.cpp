@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/error.hpp"
+#include "console/file_path.hpp"
 #include "console/number.hpp"
 
 namespace calc {
@@ -91,8 +92,8 @@ double NumberReader::next() {
     return numericValue(text);
 }
 
-void readColourFile(const std::filesystem::path& folder, std::array<float, 8>& values) {
-    const std::filesystem::path path = folder / ColourFileName;
+void readColourFile(const std::string& folder, std::array<float, 8>& values) {
+    const std::string path = inFolder(folder, ColourFileName);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         raise(diskErrorCode(errno));

@@ -2,7 +2,6 @@
 // The colour scheme file "INST.DAT": nine numbers, one per line, each written as its plain
 // number text and CR LF. The launcher writes it; calcmain reads the first eight.
 #include <array>
-#include <filesystem>
 #include <string>
 
 namespace calc {
@@ -33,6 +32,6 @@ private:
 // Reads the eight colour numbers of the file in folder into values (held as 32-bit floats).
 // Raises 53 when the file is missing and 62 when it ends early; numbers read before the
 // error keep their place in values, the others are left as they were.
-void readColourFile(const std::filesystem::path& folder, std::array<float, 8>& values);
+void readColourFile(const std::string& folder, std::array<float, 8>& values);
 
 }  // namespace calc

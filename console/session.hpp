@@ -1,7 +1,7 @@
 #pragma once
 // What every screen of calcmain works with: the console, the four colour pairs, the
 // printer channel, the clock and the folder the text files are read from.
-#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "console/clock.hpp"
@@ -22,7 +22,7 @@ struct Palette {
 
 class Session {
 public:
-    Session(Console& con, PrinterPort& port, const Clock& today, std::filesystem::path dataFolder = ".")
+    Session(Console& con, PrinterPort& port, const Clock& today, std::string dataFolder = ".")
         : console(con), printer(port), clock(today), folder(std::move(dataFolder)) {}
 
     void setPair(const ColourPair& pair);
@@ -39,7 +39,7 @@ public:
     Palette palette;
     PrinterChannel printer;
     const Clock& clock;
-    std::filesystem::path folder;
+    std::string folder;
 };
 
 }  // namespace calc

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/error_report.hpp"
+#include "console/file_path.hpp"
 
 namespace calc {
 
@@ -29,17 +30,17 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // A new file beside the colour file that no other run is using.
-int createTemporary(const std::filesystem::path& folder, std::filesystem::path& path) {
+int createTemporary(const std::string& folder, std::string& path) {
     const std::string stem = std::string(ColourFileName) + "." + std::to_string(::getpid());
     for (int attempt = 0;; ++attempt) {
-        path = folder / (stem + "." + std::to_string(attempt) + ".tmp");
+        path = inFolder(folder, stem + "." + std::to_string(attempt) + ".tmp");
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
     }
 }
 
 // The colour file truncated and written where it is.
-void writeInPlace(const std::filesystem::path& file, std::string_view bytes) {
+void writeInPlace(const std::string& file, std::string_view bytes) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) raise(diskErrorCode(errno));
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -63,13 +64,13 @@ std::optional<Monitor> monitorFrom(std::string_view answer) {
     return std::nullopt;
 }
 
-void writeColourFile(const std::filesystem::path& folder, const ColourSet& set) {
-    const std::filesystem::path target = folder / ColourFileName;
+void writeColourFile(const std::string& folder, const ColourSet& set) {
+    const std::string target = inFolder(folder, ColourFileName);
     const std::string bytes = colourFileBytes(set);
     // A colour file that may not be written is not replaced behind its owner's back.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) raise(diskErrorCode(errno));
 
-    std::filesystem::path temporary;
+    std::string temporary;
     const int fd = createTemporary(folder, temporary);
     if (fd < 0) {
         const int error = errno;
@@ -89,7 +90,7 @@ void writeColourFile(const std::filesystem::path& folder, const ColourSet& set) 
     }
 }
 
-void writeDefaultSet(const std::filesystem::path& folder) { writeColourFile(folder, colourMonitorSet); }
+void writeDefaultSet(const std::string& folder) { writeColourFile(folder, colourMonitorSet); }
 
 Monitor askMonitor(Console& console) {
     console.clearScreen();
@@ -105,7 +106,7 @@ Monitor askMonitor(Console& console) {
     }
 }
 
-std::optional<RaisedError> runMonsetup(Console& console, const std::filesystem::path& folder,
+std::optional<RaisedError> runMonsetup(Console& console, const std::string& folder,
                                        const std::function<void()>& startCalcmain) {
     try {
         writeDefaultSet(folder);

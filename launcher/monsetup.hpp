@@ -1,7 +1,7 @@
 #pragma once
 // monsetup: asks whether the monitor is monochrome or colour, writes the matching colour
 // scheme file, shows the start message and waits for a key; then calcmain takes over.
-#include <filesystem>
+#include <string>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,9 +24,9 @@ std::optional<Monitor> monitorFrom(std::string_view answer);
 // same folder that is renamed over the colour file, so the file is always whole; a folder
 // that takes no new files has its colour file written in place. Raises the disk's error
 // code when the file cannot be written, a read-only colour file included.
-void writeColourFile(const std::filesystem::path& folder, const ColourSet& set);
+void writeColourFile(const std::string& folder, const ColourSet& set);
 // The built-in list written at the start (the colour monitor's values).
-void writeDefaultSet(const std::filesystem::path& folder);
+void writeDefaultSet(const std::string& folder);
 
 // The question screen, asked again on a cleared screen until the answer selects a monitor.
 Monitor askMonitor(Console& console);
@@ -34,7 +34,7 @@ Monitor askMonitor(Console& console);
 // The launcher's run in folder: the default set, the question, the chosen set, the start
 // message and the key wait, then startCalcmain (which does not return when it succeeds).
 // Returns the error that ended the launcher; errorReport is on the console then.
-std::optional<RaisedError> runMonsetup(Console& console, const std::filesystem::path& folder,
+std::optional<RaisedError> runMonsetup(Console& console, const std::string& folder,
                                        const std::function<void()>& startCalcmain);
 
 }  // namespace calc

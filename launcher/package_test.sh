@@ -21,7 +21,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends")
-for needed in libncursesw6 libcups2 libc6 libstdc++6; do
+for needed in libcups2 libc6 libstdc++6; do
   grep -qxF "$needed" <(tr ' ' '\n' <<<"$names") || fail "Depends lacks $needed: $depends"
 done
 

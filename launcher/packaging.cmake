@@ -22,8 +22,9 @@ profit screens. monsetup asks for the monitor type and starts calcmain.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies from dpkg-shlibdeps: libncursesw6 and the C++ runtime for the programs,
-# libcups2 for the printing module they load on the first printout.
+# Dependencies from dpkg-shlibdeps: libc for the programs (their C++ runtime and terminal
+# library are built in; the terminal descriptions come from the essential ncurses-base), and
+# libcups2 and the C++ runtime for the printing module they load on the first printout.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

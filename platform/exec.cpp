@@ -7,12 +7,13 @@
 #include <string>
 
 #include "console/error.hpp"
+#include "console/file_path.hpp"
 
 namespace calc {
 
 namespace {
 
-std::filesystem::path thisExecutable() {
+std::string thisExecutable() {
     std::string path(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) raise(err::FileNotFound);
@@ -22,16 +23,16 @@ std::filesystem::path thisExecutable() {
 
 }  // namespace
 
-std::filesystem::path programBesideThis(std::string_view name) {
-    std::filesystem::path program = thisExecutable().parent_path() / name;
+std::string programBesideThis(std::string_view name) {
+    const std::string program = inFolder(folderOf(thisExecutable()), name);
     struct stat st{};
     if (::stat(program.c_str(), &st) != 0) raise(diskErrorCode(errno));
     if (!S_ISREG(st.st_mode)) raise(err::FileNotFound);
     return program;
 }
 
-void replaceWith(const std::filesystem::path& program) {
-    const std::string name = program.filename().string();
+void replaceWith(const std::string& program) {
+    const std::string name = program.substr(program.rfind('/') + 1);
     char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};
     ::execv(program.c_str(), argv);
     raise(diskErrorCode(errno));

@@ -1,5 +1,6 @@
 #include "profit/profit_menu.hpp"
 
+#include <filesystem>
 #include <array>
 
 #include <gtest/gtest.h>

@@ -1,20 +1,26 @@
 #include "profit/text_page.hpp"
 
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "console/error.hpp"
+#include "console/file_path.hpp"
 
 namespace calc {
 
 namespace {
 
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
 // The next line without its line end (LF or CR LF); the bytes are kept as they are.
 // Raises 62 when the file has no more lines.
-std::string readTextLine(std::ifstream& file) {
+std::string readTextLine(std::FILE* file) {
     std::string line;
-    if (!std::getline(file, line)) raise(err::InputPastEnd);
-    if (!line.empty() && line.back() == '\r' && !file.eof()) line.pop_back();
+    int c = 0;
+    while ((c = getc_unlocked(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) raise(err::InputPastEnd);
+    if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
@@ -22,10 +28,10 @@ std::string readTextLine(std::ifstream& file) {
 
 void textPage(Session& s, std::string_view fileName, std::span<std::string> table, int column) {
     errno = 0;
-    std::ifstream file(s.folder / fileName, std::ios::binary);
+    File file(std::fopen(inFolder(s.folder, fileName).c_str(), "rb"), &std::fclose);
     if (!file) raise(errno != 0 ? diskErrorCode(errno) : err::FileNotFound);
-    for (auto& line : table) line = readTextLine(file);
-    file.close();
+    for (auto& line : table) line = readTextLine(file.get());
+    file.reset();
     int row = 1;
     for (const auto& line : table) {
         s.console.placeCursor(row++, column);

@@ -1,5 +1,6 @@
 #include "shell/error_handler.hpp"
 
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>

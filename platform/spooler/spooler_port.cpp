@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/error.hpp"
+#include "console/file_path.hpp"
 
 namespace calc {
 
@@ -20,26 +21,25 @@ constexpr const char* JobTitle = "tape";
 
 }  // namespace
 
-std::vector<std::filesystem::path> spoolerModulePaths() {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> paths;
+std::vector<std::string> spoolerModulePaths() {
+    std::vector<std::string> paths;
     std::string exe(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
     if (length > 0 && static_cast<std::size_t>(length) < exe.size()) {
         exe.resize(static_cast<std::size_t>(length));
-        const fs::path dir = fs::path(exe).parent_path();
-        paths.push_back(dir / ModuleName);
-        paths.push_back(dir / ".." / "lib" / "calc" / ModuleName);
-        if (fs::path(CALC_INSTALL_LIBDIR).is_relative())
-            paths.push_back(dir / ".." / CALC_INSTALL_LIBDIR / "calc" / ModuleName);
+        const std::string dir = folderOf(exe);
+        paths.push_back(inFolder(dir, ModuleName));
+        paths.push_back(inFolder(dir, std::string("../lib/calc/") + ModuleName));
+        if (CALC_INSTALL_LIBDIR[0] != '/')
+            paths.push_back(inFolder(dir, std::string("../") + CALC_INSTALL_LIBDIR + "/calc/" + ModuleName));
     }
-    paths.push_back(fs::path(CALC_INSTALL_FULL_LIBDIR) / "calc" / ModuleName);
+    paths.push_back(inFolder(CALC_INSTALL_FULL_LIBDIR, std::string("calc/") + ModuleName));
     return paths;
 }
 
 SpoolerPort::SpoolerPort() : SpoolerPort(spoolerModulePaths()) {}
 
-SpoolerPort::SpoolerPort(std::vector<std::filesystem::path> modulePaths) : modulePaths_(std::move(modulePaths)) {}
+SpoolerPort::SpoolerPort(std::vector<std::string> modulePaths) : modulePaths_(std::move(modulePaths)) {}
 
 // The module stays loaded for the rest of the run once found; until then every printout
 // looks again, so a spooler installed meanwhile is used.

@@ -2,7 +2,7 @@
 // The first parallel port on Linux: the user's default print destination, reached through
 // the spooler module (libcalc_spooler.so), which is loaded on the first printout.
 #include <cstddef>
-#include <filesystem>
+#include <string>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ public:
     // Looks for the module in spoolerModulePaths() of the running program.
     SpoolerPort();
     // Looks for the module at these paths, in order.
-    explicit SpoolerPort(std::vector<std::filesystem::path> modulePaths);
+    explicit SpoolerPort(std::vector<std::string> modulePaths);
 
     // The destination's condition; 24 when the module or libcups cannot be loaded.
     int beginPrintout() override;
@@ -28,7 +28,7 @@ public:
 private:
     bool loadModule();
 
-    std::vector<std::filesystem::path> modulePaths_;
+    std::vector<std::string> modulePaths_;
     calc_spooler_check_fn check_ = nullptr;
     calc_spooler_submit_fn submit_ = nullptr;
     std::string printout_;
@@ -36,6 +36,6 @@ private:
 
 // Where the module may be, never the current folder: beside the program, then in
 // ../lib/calc and the installed library folder.
-std::vector<std::filesystem::path> spoolerModulePaths();
+std::vector<std::string> spoolerModulePaths();
 
 }  // namespace calc

@@ -1,0 +1,132 @@
+#include "platform/spooler/scheduler_fixture.hpp"
+
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace calc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Scripts = CALC_CUPS_SCRIPTS;
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The job number of "printout-JOB.txt".
+long jobOf(const fs::path& path) { return std::atol(path.stem().string().substr(9).c_str()); }
+
+std::vector<fs::path> filedPrintouts(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".txt") files.push_back(entry.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return jobOf(a) < jobOf(b); });
+    return files;
+}
+
+}  // namespace
+
+bool runTool(const std::string& command) {
+    return std::system(("PATH=\"$PATH:/usr/sbin:/sbin\"; " + command + " >/dev/null").c_str()) == 0;
+}
+
+std::vector<std::string> awaitPrintouts(const fs::path& folder, std::size_t count) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0) return {};
+    inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    std::vector<fs::path> files;
+    for (;;) {
+        files = filedPrintouts(folder);
+        if (files.size() >= count) break;
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 10000) <= 0) break;
+        char events[4096];
+        [[maybe_unused]] const auto n = read(watch, events, sizeof events);
+    }
+    close(watch);
+    std::vector<std::string> printouts;
+    for (const auto& file : files) printouts.push_back(readFile(file));
+    return printouts;
+}
+
+void SchedulerTest::SetUp() {
+    char name[] = "/tmp/calc-spooler-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    fs::create_directories(dir / "client");
+    // The machine's own printer settings stay out: no lpoptions, no client.conf.
+    setenv("CUPS_SERVERROOT", (dir / "client").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");
+    ASSERT_TRUE(startScheduler());
+}
+
+void SchedulerTest::TearDown() {
+    stopScheduler();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+bool SchedulerTest::startScheduler() {
+    const fs::path folder = dir / ("scheduler" + std::to_string(schedulers_.size() + 1));
+    schedulers_.push_back(folder);
+    setenv("CUPS_SERVER", (folder / "cups.sock").c_str(), 1);
+    cupsSetServer(nullptr);
+    return runTool(quoted(Scripts + "/private-cupsd.sh") + " start " + quoted(folder) + " " + quoted(outFolder()) +
+                   " " + TestQueue);
+}
+
+void SchedulerTest::stopScheduler() {
+    for (const auto& folder : schedulers_)
+        EXPECT_TRUE(runTool(quoted(Scripts + "/private-cupsd.sh") + " stop " + quoted(folder)));
+}
+
+void SchedulerTest::startAnotherScheduler() { ASSERT_TRUE(startScheduler()); }
+
+void SchedulerTest::queueRequest(ipp_op_t operation, const char* reasons) {
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+    ASSERT_NE(http, nullptr);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", TestQueue);
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    if (reasons != nullptr)
+        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons", nullptr, reasons);
+    ippDelete(cupsDoRequest(http, request, "/admin/"));
+    EXPECT_LE(cupsLastError(), IPP_STATUS_OK_CONFLICTING) << cupsLastErrorString();
+    httpClose(http);
+}
+
+void SchedulerTest::acceptJobs(bool accept) {
+    queueRequest(accept ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS);
+}
+
+void SchedulerTest::stopQueue(bool stop) { queueRequest(stop ? IPP_OP_PAUSE_PRINTER : IPP_OP_RESUME_PRINTER); }
+
+void SchedulerTest::setStateReasons(const char* reasons) { queueRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, reasons); }
+
+void SchedulerTest::deleteQueue() { ASSERT_TRUE(runTool(std::string("lpadmin -x ") + TestQueue)); }
+
+void SchedulerTest::addQueue() {
+    const std::string queue = TestQueue;
+    const std::string device = quoted("printout:" + outFolder().string());
+    ASSERT_TRUE(runTool("lpadmin -p " + queue + " -E -v " + device + " -m raw 2>/dev/null && lpadmin -d " + queue));
+}
+
+}  // namespace calc

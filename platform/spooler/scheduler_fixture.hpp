@@ -1,0 +1,53 @@
+#pragma once
+// A real, private print scheduler for the spooler tests (tests/cups/private-cupsd.sh), started
+// in a folder of its own with one queue, "tape", as the default destination; the process's
+// printing settings point at it and at nothing of the machine's own.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace calc {
+
+inline const char* const TestQueue = "tape";
+
+// Runs a command with the administration tools on the path; true when it succeeds.
+bool runTool(const std::string& command);
+
+// The printouts filed in the folder, in the order the scheduler numbered them, once there
+// are at least count of them or ten seconds have passed without a new one.
+std::vector<std::string> awaitPrintouts(const std::filesystem::path& folder, std::size_t count = 1);
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void stopScheduler();
+    // Starts a new scheduler, with the queue as the first one had it, and points the
+    // process at it (after stopScheduler: the scheduler is back).
+    void startAnotherScheduler();
+
+    // The queue's operations, the way lpadmin, cupsreject and cupsdisable ask for them.
+    void acceptJobs(bool accept);
+    void stopQueue(bool stop);
+    // Sets the queue's printer-state-reasons the way a backend's report would.
+    void setStateReasons(const char* reasons);
+    void deleteQueue();
+    void addQueue();
+
+    // Where the queue files each printout.
+    std::filesystem::path outFolder() const { return dir / "out"; }
+
+    std::filesystem::path dir;
+
+private:
+    bool startScheduler();
+    void queueRequest(ipp_op_t operation, const char* reasons = nullptr);
+
+    std::vector<std::filesystem::path> schedulers_;
+};
+
+}  // namespace calc

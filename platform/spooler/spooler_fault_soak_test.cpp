@@ -1,0 +1,287 @@
+// Each condition of the print destination met a hundred times in one run, the whole way a
+// user meets it: sub menu choice 5, the label, the printout through the spooler port and its
+// module to a private scheduler, the printer message, a key, and the sub menu again. Then the
+// condition is put right and the next printout lands. The heap in use stays flat across the
+// repetitions; leaks are left to the leak checkers that run this test (LeakSanitizer in the
+// sanitizer build, valgrind in the normal one).
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <cstdlib>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "adding/printed_tape.hpp"
+#include "console/error.hpp"
+#include "console/headless.hpp"
+#include "platform/spooler/scheduler_fixture.hpp"
+#include "platform/spooler/spooler_port.hpp"
+#include "shell/dispatch.hpp"
+#include "testsupport/desk_fixture.hpp"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALC_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(CALC_ASAN)
+// The sanitizer runtime's count of the bytes the program holds (not every compiler ships
+// the header that declares it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define CALC_HAVE_VALGRIND 1
+#else
+#define CALC_HAVE_VALGRIND 0
+#endif
+
+namespace calc {
+namespace {
+
+constexpr std::string_view Message = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY";
+const std::string SubMenu = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE";
+const std::string Label = "WEEK 12, TILL 3";
+
+// How often each condition is met in one run.
+constexpr int Repetitions = 100;
+// Repetitions before the heap is first measured: libcups fills its caches on first use.
+constexpr int WarmUp = 10;
+
+// The bytes the program holds on the heap, counted exactly: by AddressSanitizer's allocator,
+// by valgrind, or by malloc with its per-thread cache of freed blocks turned off
+// (GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as the test is registered). With that cache
+// on, up to some hundred kilobytes of freed blocks count as in use.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(CALC_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+#if CALC_HAVE_VALGRIND
+    if (RUNNING_ON_VALGRIND) {
+        unsigned long lost = 0, dubious = 0, reachable = 0, suppressed = 0;
+        VALGRIND_DO_QUICK_LEAK_CHECK;
+        VALGRIND_COUNT_LEAKS(lost, dubious, reachable, suppressed);
+        return lost + dubious + reachable + suppressed;
+    }
+#endif
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+bool heapCountIsExact() {
+#if defined(__SANITIZE_ADDRESS__) || defined(CALC_ASAN)
+    return true;
+#else
+#if CALC_HAVE_VALGRIND
+    if (RUNNING_ON_VALGRIND) return true;
+#endif
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables != nullptr &&
+           std::string_view(tunables).find("glibc.malloc.tcache_count=0") != std::string_view::npos;
+#endif
+}
+
+// What the heap may grow across the measured repetitions, in all: nothing is kept per
+// printout, so any growth is a leak; an inexact count allows for the freed blocks it includes.
+std::size_t heapSlack() { return heapCountIsExact() ? 1024 : 256 * 1024; }
+
+// The headless keyboard and display, counting the frames shown while the printer message
+// stands on the message row (the handler shows one frame as it waits for the key).
+class WatchedDevice : public HeadlessDevice {
+public:
+    void show(const ScreenBuffer& screen) override {
+        HeadlessDevice::show(screen);
+        std::string text;
+        for (int c = 15; c < 15 + static_cast<int>(Message.size()); ++c) text += static_cast<char>(screen.at(23, c).ch);
+        if (text == Message) ++messagesShown;
+    }
+
+    int messagesShown = 0;
+};
+
+// The spooler port, keeping the count of each code its check and its submission gave, with
+// a hand on the queue before and after each check.
+class TallyPort : public PrinterPort {
+public:
+    explicit TallyPort(PrinterPort& port) : port_(port) {}
+
+    int beginPrintout() override {
+        if (beforeCheck) beforeCheck();
+        const int code = port_.beginPrintout();
+        ++checks[code];
+        if (afterCheck) afterCheck();
+        return code;
+    }
+    int send(std::uint8_t byte) override { return port_.send(byte); }
+    int endPrintout() override {
+        const int code = port_.endPrintout();
+        ++submissions[code];
+        return code;
+    }
+
+    std::map<int, int> checks;
+    std::map<int, int> submissions;
+    std::function<void()> beforeCheck;
+    std::function<void()> afterCheck;
+
+private:
+    PrinterPort& port_;
+};
+
+enum class Condition {
+    Ready,
+    NoScheduler,
+    NoDefaultDestination,
+    RejectingQueue,
+    StoppedQueue,
+    PaperOut,
+    PrinterError,
+    RefusedAfterCheck,
+};
+
+struct Case {
+    Condition condition;
+    const char* name;
+    int checkCode;   // what the check before the first byte gives
+    int submitCode;  // what the submission gives after a check of 0
+};
+
+const Case Cases[] = {
+    {Condition::Ready, "Ready", 0, 0},
+    {Condition::NoScheduler, "NoScheduler", err::DeviceTimeout, 0},
+    {Condition::NoDefaultDestination, "NoDefaultDestination", err::DeviceTimeout, 0},
+    {Condition::RejectingQueue, "RejectingQueue", err::DeviceTimeout, 0},
+    {Condition::StoppedQueue, "StoppedQueue", err::DeviceTimeout, 0},
+    {Condition::PaperOut, "PaperOut", err::OutOfPaper, 0},
+    {Condition::PrinterError, "PrinterError", err::DeviceIoError, 0},
+    {Condition::RefusedAfterCheck, "RefusedAfterCheck", 0, err::DeviceIoError},
+};
+
+class PrinterFaultSoakTest : public SchedulerTest, public ::testing::WithParamInterface<Case> {
+protected:
+    PrinterFaultSoakTest() : tally(spooler), session(console, tally, clock), desk(session) {
+        for (int k = 1; k <= 7; ++k) desk.adding.tapeEntry[k] = k * 1111.11;
+        desk.adding.tapeTotal = 31111.08;
+    }
+
+    void meetCondition(Condition condition) {
+        switch (condition) {
+        case Condition::Ready: break;
+        case Condition::NoScheduler: stopScheduler(); break;
+        case Condition::NoDefaultDestination: deleteQueue(); break;
+        case Condition::RejectingQueue: acceptJobs(false); break;
+        case Condition::StoppedQueue: stopQueue(true); break;
+        case Condition::PaperOut:
+            // A backend that finds no paper stops the queue and says why.
+            stopQueue(true);
+            setStateReasons("media-empty-error");
+            break;
+        case Condition::PrinterError: setStateReasons("cover-open-error"); break;
+        case Condition::RefusedAfterCheck:
+            // The queue turns jobs away between the check and the submission, every time.
+            tally.beforeCheck = [this] { acceptJobs(true); };
+            tally.afterCheck = [this] { acceptJobs(false); };
+            break;
+        }
+    }
+
+    void putRight(Condition condition) {
+        switch (condition) {
+        case Condition::Ready: break;
+        case Condition::NoScheduler: startAnotherScheduler(); break;
+        case Condition::NoDefaultDestination: addQueue(); break;
+        case Condition::RejectingQueue: acceptJobs(true); break;
+        case Condition::StoppedQueue: stopQueue(false); break;
+        case Condition::PaperOut:
+            setStateReasons("none");
+            stopQueue(false);
+            break;
+        case Condition::PrinterError: setStateReasons("none"); break;
+        case Condition::RefusedAfterCheck:
+            tally.beforeCheck = nullptr;
+            tally.afterCheck = nullptr;
+            acceptJobs(true);
+            break;
+        }
+    }
+
+    // Prints from the sub menu n times, with a key for the message when the printer fails;
+    // each time the run stops at the sub menu's next question.
+    void printFromSubMenu(int n, bool fails) {
+        for (int i = 0; i < n; ++i) {
+            device.type("{Wait}5{Enter}{Wait}" + Label + "{Enter}" + (fails ? "{Wait}k" : ""));
+            EXPECT_THROW(runFrom(desk, Screen::TapeSubMenu), ScriptEnded);
+        }
+    }
+
+    // The bytes of one printout of the tape, as the channel sends them.
+    std::string expectedPrintout() {
+        HeadlessConsole typing(Label + "{Enter}");
+        RecordingPrinter recorder;
+        Session recorded(typing.console, recorder, clock);
+        AddingState tape = desk.adding;
+        printTape(recorded, tape);
+        return recorder.bytes;
+    }
+
+    std::string row(int r) const {
+        std::string text;
+        for (int c = 1; c <= Columns; ++c) text += static_cast<char>(console.screen().at(r, c).ch);
+        return text;
+    }
+
+    SpoolerPort spooler{{CALC_SPOOLER_MODULE}};
+    TallyPort tally;
+    WatchedDevice device;
+    Console console{device};
+    FixedClock clock{Date{1990, 7, 4}};
+    Session session;
+    Desk desk;
+};
+
+TEST_P(PrinterFaultSoakTest, EveryPrintoutGivesTheCodeAndThePrinterWorksOnceRight) {
+    const Case& c = GetParam();
+    const int n = Repetitions;
+    const bool fails = c.checkCode != 0 || c.submitCode != 0;
+    const std::string printout = expectedPrintout();
+    meetCondition(c.condition);
+
+    printFromSubMenu(WarmUp, fails);
+    const std::size_t heapAfterWarmUp = heapInUse();
+    printFromSubMenu(n - WarmUp, fails);
+    const std::size_t heapAfterAll = heapInUse();
+
+    const std::map<int, int> allOf = {{c.checkCode, n}};
+    EXPECT_EQ(tally.checks, allOf);
+    if (c.checkCode == 0)
+        EXPECT_EQ(tally.submissions, (std::map<int, int>{{c.submitCode, n}}));
+    else
+        EXPECT_TRUE(tally.submissions.empty());
+    EXPECT_EQ(device.messagesShown, fails ? n : 0);
+    EXPECT_EQ(desk.current, Screen::TapeSubMenu);
+    EXPECT_EQ(row(23), "   WHAT NUMBER     " + SubMenu + "   ");
+    EXPECT_EQ(desk.adding.tapeTotal, 31111.08);
+    EXPECT_LE(heapAfterAll, heapAfterWarmUp + heapSlack())
+        << "the heap grew by " << heapAfterAll - heapAfterWarmUp << " bytes over " << n - WarmUp << " printouts";
+
+    putRight(c.condition);
+    printFromSubMenu(1, false);
+    EXPECT_EQ(tally.checks[0], (c.checkCode == 0 ? n : 0) + 1);
+    const std::size_t landed = fails ? 1 : static_cast<std::size_t>(n) + 1;
+    const auto printouts = awaitPrintouts(outFolder(), landed);
+    ASSERT_EQ(printouts.size(), landed);
+    for (const auto& each : printouts) EXPECT_EQ(each, printout);
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Conditions, PrinterFaultSoakTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<Case>& each) { return std::string(each.param.name); });
+
+}  // namespace
+}  // namespace calc

@@ -1,5 +1,6 @@
 #include "platform/render.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <langinfo.h>
@@ -65,6 +66,7 @@ void ScreenPainter::invalidate() {
 }
 
 void ScreenPainter::assumeShown(const ScreenBuffer& screen) {
+    choosePlainColours(screen);
     for (int r = 1; r <= Rows; ++r) {
         for (int c = 1; c <= Columns; ++c) drawCell(r, c, screen.at(r, c));
     }
@@ -76,7 +78,25 @@ void ScreenPainter::assumeShown(const ScreenBuffer& screen) {
     valid_ = true;
 }
 
+// The terminal library puts the terminal back to plain cells (pair 0, no attributes) after
+// every frame, and each frame then sets its colours again. Giving pair 0 the colours most of
+// the first screen is drawn in makes the common frame, such as one typed character in the
+// screen's own colours, cost only that character.
+void ScreenPainter::choosePlainColours(const ScreenBuffer& screen) {
+    if (plainColours_ >= 0 || depth_ == ColourDepth::None) return;
+    std::array<int, 16 * 8> count{};
+    for (const Cell cell : screen.cells) {
+        const CellLook look = cellLook(cell.attr, depth_);
+        if (look.hidden || look.bold || look.blink || look.reverse) continue;
+        ++count[static_cast<std::size_t>(look.foreground * 8 + look.background)];
+    }
+    const auto most = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+    if (count[static_cast<std::size_t>(most)] == 0) return;
+    if (assume_default_colors(most / 8, most % 8) == OK) plainColours_ = most;
+}
+
 short ScreenPainter::pairFor(short foreground, short background) {
+    if (foreground * 8 + background == plainColours_) return 0;
     short& pair = pairs_[static_cast<std::size_t>(foreground * 8 + background)];
     if (pair == 0 && nextPair_ < COLOR_PAIRS && init_pair(nextPair_, foreground, background) == OK) pair = nextPair_++;
     return pair;
@@ -97,6 +117,7 @@ void ScreenPainter::drawCell(int row, int column, Cell cell) {
 }
 
 void ScreenPainter::paint(const ScreenBuffer& screen) {
+    choosePlainColours(screen);
     if (!valid_) werase(stdscr);
     for (int r = 1; r <= Rows; ++r) {
         for (int c = 1; c <= Columns; ++c) {

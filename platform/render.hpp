@@ -36,12 +36,14 @@ private:
         attr_t attrs = A_NORMAL;
     };
     void drawCell(int row, int column, Cell cell);
+    void choosePlainColours(const ScreenBuffer& screen);
     short pairFor(short foreground, short background);
     void setCursor(int visibility);
 
     ColourDepth depth_ = ColourDepth::None;
     std::array<Glyph, 256> glyphs_{};
     std::array<short, 16 * 8> pairs_{};  // by terminal colours; 0 = not made yet
+    int plainColours_ = -1;  // the colours pair 0 stands for, once chosen (index as in pairs_)
     short nextPair_ = 1;
     ScreenBuffer drawn_{};
     bool valid_ = false;

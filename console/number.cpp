@@ -1,5 +1,7 @@
 #include "console/number.hpp"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -217,9 +219,93 @@ PlainNumber plainNumber(double value) {
     return result;
 }
 
+namespace {
+
+__extension__ using Wide = unsigned __int128;
+
+constexpr std::uint64_t tenTo15 = 1000000000000000ULL;
+constexpr std::uint64_t tenTo16 = 10 * tenTo15;
+
+// 5^0 to 5^32: 5^32 times a 53-bit significand still fits in 128 bits.
+constexpr int maxExactPower = 32;
+constexpr auto powersOfFive = [] {
+    std::array<Wide, maxExactPower + 1> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
+    return p;
+}();
+
+// The same digits as the formatted fallback below, by exact integer arithmetic, for the
+// magnitudes from about 1e-17 to 1e16 (every amount the screens show): the magnitude times
+// 10^(15 - exponent) is an integer of 128 bits times a power of two. False elsewhere.
+bool exactDecimalDigits(double magnitude, DecimalDigits& d) {
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    if (biased == 0 || biased == 0x7FF) {
+        return false;  // zero, subnormal, infinite or not a number
+    }
+    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int binaryExponent = biased - 1075;  // magnitude = significand * 2^binaryExponent
+    // floor(log10(2^(binaryExponent + 52))): the decimal exponent or one less.
+    int exponent = ((binaryExponent + 52) * 78913) >> 18;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int power = 15 - exponent;
+        if (power < 0 || power > maxExactPower) {
+            return false;
+        }
+        // magnitude * 10^power = scaled * 2^shift
+        const Wide scaled = significand * powersOfFive[static_cast<std::size_t>(power)];
+        const int shift = binaryExponent + power;
+        Wide whole = 0;
+        int againstHalf = -1;  // the dropped part against one half: -1 below, 0 equal, 1 above
+        if (shift >= 0) {
+            if (shift > 16 || (scaled >> (127 - shift)) != 0) {
+                return false;
+            }
+            whole = scaled << shift;
+        } else {
+            if (shift <= -127) {
+                return false;
+            }
+            whole = scaled >> -shift;
+            const Wide dropped = scaled & ((Wide{1} << -shift) - 1);
+            const Wide half = Wide{1} << (-shift - 1);
+            againstHalf = dropped < half ? -1 : dropped == half ? 0 : 1;
+        }
+        if (whole < tenTo15) {
+            --exponent;
+            continue;
+        }
+        if (whole >= tenTo16) {
+            ++exponent;
+            continue;
+        }
+        auto digits = static_cast<std::uint64_t>(whole);
+        if (againstHalf > 0 || (againstHalf == 0 && digits % 2 == 1)) {
+            ++digits;
+        }
+        if (digits == tenTo16) {
+            digits = tenTo15;
+            ++exponent;
+        }
+        for (int i = 15; i >= 0; --i) {
+            d.digits[i] = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        }
+        d.exponent = exponent;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 DecimalDigits decimalDigits(double magnitude) {
     // Rounds the exact binary value to 16 significant digits, a tie going to the even
     // digit: "d.ddddddddddddddde+XX".
+    if (DecimalDigits d; exactDecimalDigits(std::fabs(magnitude), d)) {
+        return d;
+    }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(magnitude));
     DecimalDigits d;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace calc {
 namespace {
@@ -102,6 +104,54 @@ TEST(NumericValue, RoundsCorrectly) {
         const int power = static_cast<int>(random() % 597) - 306;  // no overflow: 10^18 * 10^290
         text += "e" + std::to_string(power + digitCount - point);
         EXPECT_EQ(numericValue(text), std::strtod(text.c_str(), nullptr)) << text;
+    }
+}
+
+// The 16 digits and the exponent as printf rounds them (exactly, a tie to the even digit).
+std::string printedDigits(double magnitude) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15e", magnitude);
+    return buffer;
+}
+
+std::string digitsText(const DecimalDigits& d) {
+    std::string text(1, d.digits[0]);
+    text += '.';
+    text.append(d.digits + 1, 15);
+    char exponent[8];
+    std::snprintf(exponent, sizeof exponent, "e%+03d", d.exponent);
+    return text + exponent;
+}
+
+TEST(DecimalDigits, AgreeWithPrintfEverywhere) {
+    std::vector<double> values = {
+        1, 9, 10, 0.1, 0.01, 1.5, 2.675, 1e15, 1e16, 9999999999999999.0, 999999999999999.9,
+        99999999999999.99, 0.3, 1.0 / 3, 2.0 / 3, 123456789.125, 1e-17, 1e-16, 4.9e-324, 2.2250738585072014e-308,
+        1.7976931348623157e308, 1e100, 1e-100,
+        // Exact ties at the 17th digit: the even digit wins.
+        1234567890123456.5, 1234567890123457.5, 999999999999999.5, 4503599627370495.5, 0.5, 12345678901234.565};
+    // Amounts of the screens: hundredths and tenths of a cent across the range.
+    for (long cents = -100000; cents <= 100000; cents += 7) values.push_back(static_cast<double>(cents) / 100);
+    for (long cents = 1; cents < 100000000000000000; cents = cents * 3 + 1) {
+        values.push_back(static_cast<double>(cents) / 100);
+        values.push_back(static_cast<double>(cents) / 1000);
+    }
+    // Any bit pattern of a finite double.
+    std::mt19937_64 random(1990);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = std::bit_cast<double>(random());
+        if (std::isfinite(v) && v != 0) values.push_back(v);
+    }
+    // Values near the decimal powers, where the exponent changes.
+    for (int e = -20; e <= 20; ++e) {
+        const double p = std::pow(10.0, e);
+        values.push_back(p);
+        values.push_back(std::nextafter(p, 0.0));
+        values.push_back(std::nextafter(p, 1e300));
+    }
+    for (const double v : values) {
+        const double magnitude = std::fabs(v);
+        ASSERT_EQ(digitsText(decimalDigits(magnitude)), printedDigits(magnitude)) << std::hexfloat << magnitude;
     }
 }
 

@@ -51,6 +51,7 @@ std::optional<RaisedError> dispatch(Desk& desk, std::optional<Screen> first) {
     for (;;) {
         try {
             desk.current = next;
+            if (started && desk.onScreen) desk.onScreen(next);
             next = started ? runScreen(next, desk) : startUp(desk);
             started = true;
             if (next == Screen::Quit) return std::nullopt;

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every benchmark, one line per figure:
+#   P1-P4  calcmain on a pseudo-terminal beside tapecalc, a full-screen terminal tape
+#          calculator from Debian (installed here for the comparison only), with a private
+#          print scheduler for the printout;
+#   P5     the headless throughput of a 60-line tape with total and printout;
+#   and the number conversions.
+set -euo pipefail
+source=$(cd "$(dirname "$0")/.." && pwd)
+cd "$source"
+
+scripts/setup.sh >/dev/null
+if ! command -v tapecalc >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends tapecalc >/dev/null
+fi
+
+build=build-bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+spool=$(mktemp -d "${TMPDIR:-/tmp}/calc-bench-print.XXXXXX")
+stop() { scripts/print-spooler.sh stop "$spool" >/dev/null 2>&1 || true; rm -rf "$spool"; }
+trap stop EXIT
+mkdir -p "$spool/printouts"
+eval "$(scripts/print-spooler.sh start "$spool/run" "$spool/printouts")"
+
+"$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)"
+echo "P4 printouts filed by the scheduler during the run: $(find "$spool/printouts" -type f | wc -l)"
+
+# Google Benchmark figures, one line each: name, time per run, and the rate where one is given.
+brief() { grep -E '^[A-Za-z]' | grep -v -E '^(Run on|CPU Caches|Load Average|Benchmark|-)' || true; }
+"$build/bench/headless_bench" --benchmark_min_time=1 2>/dev/null | brief | sed 's/^/P5 /'
+"$build/bench/numeric_bench" 2>/dev/null | brief

@@ -1,0 +1,318 @@
+// calcmain on a real pseudo-terminal, side by side with a peer where one is given:
+//   P1  start-up: exec to the completely drawn main menu, median of 20 (the peer: exec to its
+//       first drawn screen);
+//   P2  terminal bytes of a 60-line tape typed key by key: bytes per keystroke, and bytes per
+//       changed cell over the whole session (the cells counted by replaying the same keys on
+//       the headless console);
+//   P3  processor time used while waiting 10 s at the main menu prompt;
+//   P4  peak memory (resident set) through a session without printing, and after a printout.
+// One line per figure. Run through bench/run.sh, which builds it and starts a print scheduler.
+//
+//   terminal_bench CALCMAIN [PEER]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <utmp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/clock.hpp"
+#include "console/console.hpp"
+#include "console/device.hpp"
+#include "console/headless.hpp"
+#include "console/printer.hpp"
+#include "console/session.hpp"
+#include "shell/desk.hpp"
+#include "shell/dispatch.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A folder with the colour file, as monsetup leaves it after "colour".
+std::string makeWorkFolder() {
+    char name[] = "/tmp/calc-bench-XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("cannot make a work folder");
+    std::ofstream(std::string(name) + "/INST.DAT", std::ios::binary)
+        << " 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n";
+    return name;
+}
+
+// A program running on the master side of a fresh 80x25 pseudo-terminal.
+class PtyProgram {
+public:
+    PtyProgram(const std::string& program, const std::string& folder) {
+        winsize size{25, 80, 0, 0};
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+        started_ = Clock::now();
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            close(master_);
+            if (login_tty(slave_) != 0 || chdir(folder.c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~PtyProgram() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        close(master_);
+        close(slave_);
+    }
+    PtyProgram(const PtyProgram&) = delete;
+    PtyProgram& operator=(const PtyProgram&) = delete;
+
+    Clock::time_point started() const { return started_; }
+    pid_t pid() const { return pid_; }
+
+    // Reads until the text has arrived; the rest of that write is read with it.
+    void readUntil(const std::string& text) {
+        while (seen_.find(text) == std::string::npos) {
+            if (!readSome(5000)) throw std::runtime_error("no \"" + text + "\" from the program");
+        }
+    }
+    // Reads what has arrived within the wait; false when nothing came.
+    bool readSome(int waitMs) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0) return false;
+        char buf[65536];
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        seen_.append(buf, static_cast<std::size_t>(n));
+        received_ += static_cast<std::size_t>(n);
+        return true;
+    }
+    void type(char c) {
+        blocksBefore_ = blocks();
+        if (write(master_, &c, 1) != 1) throw std::runtime_error("cannot type");
+    }
+    // Waits until the program has taken every key typed and sits in its blocking wait for the
+    // next one again, and takes everything it wrote meanwhile.
+    void settle() {
+        for (int round = 0; round < 100000; ++round) {
+            while (readSome(0)) {
+            }
+            if (blocks() > blocksBefore_ && typedAhead() == 0 && waitsForKey()) {
+                if (!readSome(1)) return;
+            } else {
+                readSome(1);
+            }
+        }
+        throw std::runtime_error("the program did not come back to its wait for a key");
+    }
+    std::size_t received() const { return received_; }
+
+    std::string procFile(const char* name) const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/" + name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Time on the processor so far, in nanoseconds.
+    long long cpuNanoseconds() const { return std::stoll(procFile("schedstat")); }
+    long peakKb() const { return statusField("VmHWM:"); }
+
+private:
+    long statusField(const std::string& field) const {
+        std::istringstream in(procFile("status"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+        }
+        return -1;
+    }
+    // Times the program has waited so far: one more each time it blocks again.
+    long blocks() const { return statusField("voluntary_ctxt_switches:"); }
+    // Keys typed that the program has not read yet.
+    int typedAhead() const {
+        int waiting = 0;
+        return ioctl(slave_, FIONREAD, &waiting) == 0 ? waiting : -1;
+    }
+    // In poll (7) or ppoll (271) without a time limit: the wait for a key, not the short wait
+    // for the rest of an escape sequence.
+    bool waitsForKey() const {
+        std::istringstream in(procFile("syscall"));
+        long number = -1;
+        std::string fds, count, timeout;
+        in >> number >> fds >> count >> timeout;
+        if (number == 7) return timeout == "0xffffffff" || timeout == "0xffffffffffffffff";
+        if (number == 271) return timeout == "0x0";
+        return false;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int slave_ = -1;  // kept open to see the keys the program has not read
+    long blocksBefore_ = 0;
+    Clock::time_point started_;
+    std::string seen_;
+    std::size_t received_ = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+constexpr int StartRuns = 20;
+// The main menu's last line: once it is read, the frame (a single write) is complete.
+const std::string MainMenuMark = "5. QUIT";
+// The peer's first screen shows its page count on the title row.
+const std::string PeerMark = "1 of 1";
+
+double medianStart(const std::string& program, const std::string& mark, const std::string& folder) {
+    std::vector<double> times;
+    for (int i = 0; i < StartRuns; ++i) {
+        PtyProgram p(program, folder);
+        p.readUntil(mark);
+        times.push_back(millisecondsSince(p.started()));
+    }
+    return median(times);
+}
+
+// The keys of the session: choice 1, then 60 amounts; the 60th ends the tape and shows the
+// total and the sub menu.
+std::string tapeKeys() {
+    std::string keys = "1\r";
+    for (int line = 1; line <= 60; ++line) keys += std::to_string(line * 137 % 100000 + 1) + "\r";
+    return keys;
+}
+
+// A headless device that counts the cells each shown frame changes.
+class CellCounter : public calc::ConsoleDevice {
+public:
+    explicit CellCounter(std::string keys) : keys_(std::move(keys)) {}
+    void show(const calc::ScreenBuffer& screen) override {
+        for (std::size_t i = 0; i < screen.cells.size(); ++i) changed += screen.cells[i] == shown_.cells[i] ? 0 : 1;
+        shown_ = screen;
+    }
+    std::optional<calc::Key> readKey(bool wait) override {
+        if (next_ < keys_.size()) return calc::Key::character(static_cast<std::uint8_t>(keys_[next_++]));
+        if (!wait) return std::nullopt;
+        throw calc::ScriptEnded();
+    }
+    void discardTypeAhead() override {}
+    void bell() override {}
+    long changed = 0;
+
+private:
+    std::string keys_;
+    std::size_t next_ = 0;
+    calc::ScreenBuffer shown_{};
+};
+
+// Takes every printout and keeps nothing.
+struct NullPrinter : calc::PrinterPort {
+    int beginPrintout() override { return 0; }
+    int send(std::uint8_t) override { return 0; }
+    int endPrintout() override { return 0; }
+};
+
+long changedCells(const std::string& keys, const std::string& folder) {
+    CellCounter device(keys);
+    calc::Console console(device);
+    NullPrinter printer;
+    calc::FixedClock clock{calc::Date{2026, 7, 4}};
+    calc::Session session(console, printer, clock, folder);
+    calc::Desk desk(session);
+    try {
+        calc::runCalcmain(desk);
+    } catch (const calc::ScriptEnded&) {
+    }
+    return device.changed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CALCMAIN [PEER]\n", argv[0]);
+        return 2;
+    }
+    // The programs run in the work folder: their names must not depend on this one.
+    const auto absolute = [](const char* path) {
+        char* full = realpath(path, nullptr);
+        std::string text = full != nullptr ? full : "";
+        std::free(full);
+        return text;
+    };
+    const std::string calcmain = absolute(argv[1]);
+    const std::string peer = argc > 2 ? absolute(argv[2]) : "";
+    const std::string folder = makeWorkFolder();
+    try {
+        std::printf("P1 start-up, calcmain: exec to drawn main menu, median of %d: %.2f ms\n", StartRuns,
+                    medianStart(calcmain, MainMenuMark, folder));
+        if (!peer.empty() && access(peer.c_str(), X_OK) == 0) {
+            std::printf("P1 start-up, %s: exec to first drawn screen, median of %d: %.2f ms\n",
+                        peer.substr(peer.rfind('/') + 1).c_str(), StartRuns, medianStart(peer, PeerMark, folder));
+        }
+
+        const std::string keys = tapeKeys();
+        {
+            PtyProgram p(calcmain, folder);
+            p.readUntil(MainMenuMark);
+            p.settle();
+            const std::size_t startBytes = p.received();
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                p.type(keys[i]);
+                p.settle();
+            }
+            const std::size_t typedBytes = p.received() - startBytes;
+            const long cells = changedCells(keys, folder);
+            std::printf("P2 terminal bytes, 60-line tape: %zu keystrokes, %.2f bytes per keystroke\n", keys.size(),
+                        static_cast<double>(typedBytes) / static_cast<double>(keys.size()));
+            std::printf("P2 terminal bytes, whole session: %zu bytes for %ld changed cells, %.2f bytes per changed cell\n",
+                        p.received(), cells, static_cast<double>(p.received()) / static_cast<double>(cells));
+            std::printf("P4 peak memory, calcmain through the tape without printing: %ld kB\n", p.peakKb());
+
+            // The sub menu's choice 5 prints the tape with a label.
+            const std::string print = "5\rBENCH\r";
+            for (std::size_t i = 0; i < print.size(); ++i) {
+                p.type(print[i]);
+                p.settle();
+            }
+            std::printf("P4 peak memory, calcmain after a printout: %ld kB\n", p.peakKb());
+        }
+        {
+            PtyProgram p(calcmain, folder);
+            p.readUntil(MainMenuMark);
+            p.settle();
+            const long long before = p.cpuNanoseconds();
+            sleep(10);
+            const long long used = p.cpuNanoseconds() - before;
+            std::printf("P3 idle, calcmain at the main menu prompt for 10 s: %.3f ms of processor time\n", static_cast<double>(used) / 1e6);
+            std::printf("P4 peak memory, calcmain at the main menu: %ld kB\n", p.peakKb());
+        }
+        if (!peer.empty() && access(peer.c_str(), X_OK) == 0) {
+            PtyProgram p(peer, folder);
+            p.readUntil(PeerMark);
+            while (p.readSome(200)) {
+            }
+            std::printf("P4 peak memory, %s at its first screen: %ld kB\n", peer.substr(peer.rfind('/') + 1).c_str(),
+                        p.peakKb());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "terminal_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -49,22 +49,36 @@ std::string colourFileBytes(const ColourSet& set) {
     return bytes;
 }
 
+int NumberReader::peek() {
+    if (pos_ == bytes_.size() && file_ != nullptr) {
+        bytes_.resize(4096);
+        const std::size_t got = std::fread(bytes_.data(), 1, bytes_.size(), file_);
+        bytes_.resize(got);
+        pos_ = 0;
+        if (got == 0 && std::ferror(file_)) {
+            raise(diskErrorCode(errno));
+        }
+    }
+    if (pos_ >= bytes_.size() || bytes_[pos_] == endOfFileByte) {
+        return -1;
+    }
+    return static_cast<unsigned char>(bytes_[pos_]);
+}
+
 double NumberReader::next() {
-    auto atEnd = [this] { return pos_ >= bytes_.size() || bytes_[pos_] == endOfFileByte; };
-    auto at = [this, &atEnd](char c) { return !atEnd() && bytes_[pos_] == c; };
+    auto at = [this](char c) { return peek() == c; };
 
     while (at(' ')) {
         ++pos_;
     }
-    if (atEnd()) {
+    if (peek() < 0) {
         raise(err::InputPastEnd);
     }
 
-    const std::size_t start = pos_;
-    while (!atEnd() && pos_ - start < maxNumberText && !at(' ') && !at(',') && !at('\r') && !at('\n')) {
-        ++pos_;
+    std::string text;
+    while (peek() >= 0 && text.size() < maxNumberText && !at(' ') && !at(',') && !at('\r') && !at('\n')) {
+        text += bytes_[pos_++];
     }
-    const std::string_view text(bytes_.data() + start, pos_ - start);
 
     if (at(',')) {
         ++pos_;  // the comma ends this number; nothing more is skipped
@@ -98,17 +112,7 @@ void readColourFile(const std::string& folder, std::array<float, 8>& values) {
     if (!file) {
         raise(diskErrorCode(errno));
     }
-    std::string bytes;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.append(buffer, got);
-    }
-    if (std::ferror(file.get())) {
-        raise(diskErrorCode(errno));
-    }
-
-    NumberReader reader(std::move(bytes));
+    NumberReader reader(file.get());
     for (float& value : values) {
         value = toFloat(reader.next());
     }

@@ -2,6 +2,7 @@
 // The colour scheme file "INST.DAT": nine numbers, one per line, each written as its plain
 // number text and CR LF. The launcher writes it; calcmain reads the first eight.
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace calc {
@@ -21,12 +22,18 @@ std::string colourFileBytes(const ColourSet& set);
 class NumberReader {
 public:
     explicit NumberReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    // Reads an open file a piece at a time, so a long file is never held whole.
+    explicit NumberReader(std::FILE* file) : file_(file) {}
     // Raises 62 when the end of the file comes before any other character.
     double next();
 
 private:
+    // The byte at the reading place, or -1 at the end of the file.
+    int peek();
+
     std::string bytes_;
     std::size_t pos_ = 0;
+    std::FILE* file_ = nullptr;
 };
 
 // Reads the eight colour numbers of the file in folder into values (held as 32-bit floats).

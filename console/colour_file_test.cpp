@@ -165,6 +165,22 @@ TEST_F(ColourFile, SevenNumbersRaiseInputPastEnd) {
     EXPECT_EQ(values_, (std::array<float, 8>{0, 9, 4, 7, 15, 9, 19, 99}));  // the eighth untouched
 }
 
+TEST_F(ColourFile, AFileLongerThanOnePieceReadsAsItsBytesDo) {
+    // The file is read a piece at a time: blanks, a number, a line end or a long text across
+    // the end of a piece give what the same bytes in memory give.
+    for (std::size_t lead = 4085; lead <= 4100; ++lead) {
+        const std::string bytes = std::string(lead, ' ') + "12345 \r\n\n\n" + std::string(300, '7') +
+                                  " 9 , 4\r\n 7 \r\n 15 \r\n 9";
+        write(bytes);
+        ASSERT_EQ(readRaising(), 0) << lead;
+        NumberReader inMemory(bytes);
+        std::array<float, 8> expected{};
+        for (float& value : expected) value = static_cast<float>(inMemory.next());
+        EXPECT_EQ(values_, expected) << lead;
+        EXPECT_EQ(values_, (std::array<float, 8>{12345, 0, 0, 9, 4, 7, 15, 9})) << lead;
+    }
+}
+
 TEST_F(ColourFile, MissingFileRaisesFileNotFound) {
     EXPECT_EQ(readRaising(), err::FileNotFound);
     EXPECT_EQ(values_, (std::array<float, 8>{99, 99, 99, 99, 99, 99, 99, 99}));

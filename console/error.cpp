@@ -4,14 +4,15 @@
 
 namespace calc {
 
-void raise(int code, std::source_location where) {
-    throw RaisedError(code, where.line());
+void raise(int code, unsigned line) {
+    throw RaisedError(code, line);
 }
 
 int diskErrorCode(int errnoValue) {
     switch (errnoValue) {
     case ENOSPC:
-    case EDQUOT: return err::DiskFull;
+    case EDQUOT:
+    case EFBIG: return err::DiskFull;
     case EACCES:
     case EPERM:
     case EROFS: return err::PermissionDenied;

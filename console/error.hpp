@@ -2,7 +2,6 @@
 // Numbered run-time errors. A raised error abandons the work in progress; calcmain catches
 // every one of them in its single handler, monsetup ends with errorReport.
 #include <exception>
-#include <source_location>
 
 namespace calc {
 
@@ -34,7 +33,8 @@ private:
     unsigned location_;
 };
 
-[[noreturn]] void raise(int code, std::source_location where = std::source_location::current());
+// line is the caller's line (clang 14 has no std::source_location with libstdc++).
+[[noreturn]] void raise(int code, unsigned line = __builtin_LINE());
 
 // Maps an errno from a file operation onto the disk error codes (61, 70, 71, 53).
 int diskErrorCode(int errnoValue);

@@ -1,4 +1,5 @@
 // monsetup: asks for the monitor type, writes the colour file and starts calcmain.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -28,6 +29,9 @@ constexpr const char* Help =
 int main(int argc, char** argv) {
     using namespace calc;
     if (const auto status = answerCommandLine(argc, argv, "monsetup", Help)) return *status;
+    // Past a file-size limit the colour file's write fails and is reported like a full disk;
+    // the signal would end the launcher without a word and leave its temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::optional<RaisedError> fatal;
     try {

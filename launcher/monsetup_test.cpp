@@ -1,8 +1,10 @@
 #include "launcher/monsetup.hpp"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -257,6 +259,28 @@ TEST(MonsetupTest, ReadOnlyColourFileOrFolder) {
         const auto expectedNames = c.existing ? std::vector<std::string>{"INST.DAT"} : std::vector<std::string>{};
         EXPECT_EQ(folder.names(), expectedNames) << c.name;
     }
+}
+
+TEST(MonsetupTest, AFileSizeLimitRaisesDiskFullAndLeavesNoFile) {
+    Folder folder;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // As the launcher runs: the signal of the limit is ignored, so the write fails.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(255);
+        try {
+            writeDefaultSet(folder.path());
+        } catch (const RaisedError& e) {
+            ::_exit(e.code());
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), err::DiskFull);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
 }
 
 TEST(MonsetupTest, AFileInPlaceOfTheFolderRaisesADiskError) {

@@ -1,7 +1,10 @@
 #include "profit/profit_menu.hpp"
 
-#include <filesystem>
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,30 @@ TEST(TextPageTest, ReadsExactlyItsLinesWithEitherLineEnd) {
     EXPECT_EQ(raisedCode(t, "EVALASC", oneMore), err::InputPastEnd);
     std::array<std::string, 1> one;
     EXPECT_EQ(raisedCode(t, "NOSUCHFILE", one), err::FileNotFound);
+}
+
+TEST(TextPageTest, ALineKeepsItsFirst2000BytesAndSkipsTheRest) {
+    const auto folder = std::filesystem::temp_directory_path() / ("calc-long-line-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string bytes = std::string(1999, 'a') + "\r\n" + std::string(2000, 'b') + "\r\n" +
+                              std::string(1999, 'c') + "\r\r\n" + std::string(50000, 'd') + "\n" + "after\n" +
+                              std::string(3000, 'e');
+    std::ofstream(folder / "LONG", std::ios::binary) << bytes;
+    TestDesk t = deskWith("", folder);
+    std::array<std::string, 6> lines;
+    const int code = raisedCode(t, "LONG", lines);
+    std::array<std::string, 7> oneMore;
+    const int past = raisedCode(t, "LONG", oneMore);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lines[0], std::string(1999, 'a'));  // CR LF removed
+    EXPECT_EQ(lines[1], std::string(2000, 'b'));
+    EXPECT_EQ(lines[2], std::string(1999, 'c') + "\r");  // a CR before the CR LF is part of the line
+    EXPECT_EQ(lines[3], std::string(2000, 'd'));
+    EXPECT_EQ(lines[4], "after");  // the next line starts after the skipped rest
+    EXPECT_EQ(lines[5], std::string(2000, 'e'));  // the last line needs no line end
+    EXPECT_EQ(past, err::InputPastEnd);
 }
 
 }  // namespace

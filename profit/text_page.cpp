@@ -13,14 +13,23 @@ namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// The most of one line that is kept: a whole screen of cells. The rest of a longer line is
+// skipped, so that one endless line neither fills the memory nor keeps the page busy.
+constexpr std::size_t LongestLine = 25 * 80;
+
 // The next line without its line end (LF or CR LF); the bytes are kept as they are.
 // Raises 62 when the file has no more lines.
 std::string readTextLine(std::FILE* file) {
     std::string line;
+    std::size_t length = 0;
     int c = 0;
-    while ((c = getc_unlocked(file)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (c == EOF && line.empty()) raise(err::InputPastEnd);
-    if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+    int last = 0;
+    while ((c = getc_unlocked(file)) != EOF && c != '\n') {
+        if (length++ < LongestLine) line += static_cast<char>(c);
+        last = c;
+    }
+    if (c == EOF && length == 0) raise(err::InputPastEnd);
+    if (c == '\n' && last == '\r' && length <= LongestLine) line.pop_back();
     return line;
 }
 

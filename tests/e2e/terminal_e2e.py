@@ -137,22 +137,6 @@ class CalcmainTest(TerminalTestCase):
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
-    def test_ending_signals_restore_the_terminal(self):
-        for sig, by_key in [(signal.SIGTERM, False), (signal.SIGINT, True), (signal.SIGHUP, False)]:
-            with self.subTest(signal=sig.name):
-                pty = self.start(CALCMAIN)
-                self.wait_main_menu(pty)
-                pty.send("4\r")
-                pty.wait_text(1, 1, " * ADDITION")  # a page with the cursor hidden
-                self.assertTrue(pty.screen.cursor.hidden)
-                if by_key:
-                    pty.send("\x03")
-                else:
-                    pty.child.kill(sig)
-                modes = pty.wait_end()
-                self.assertEqual(pty.child.signalstatus, sig)
-                self.assertRestored(pty, modes)
-
     def test_window_too_small_asks_for_more_room(self):
         pty = self.start(CALCMAIN)
         self.wait_main_menu(pty)

@@ -1,0 +1,455 @@
+#!/usr/bin/python3
+"""Bad files on a real pseudo-terminal: the colour file and each text page missing, empty,
+short, binary, one line of 100 MB, without a final line end, with CR-only line ends, with
+NUL bytes and with terminal escape sequences; and a colour file that monsetup cannot write.
+Each takes its own path to the main menu (or to monsetup's error report) without a crash,
+and no byte of a file reaches the terminal raw.
+
+usage: bad_files_e2e.py CALCMAIN MONSETUP [unittest arguments]
+"""
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import unittest
+
+from pty_term import PtyTerm
+from terminal_e2e import CP437, Screen
+
+CALCMAIN = MONSETUP = None
+PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "profit", "pages")
+
+COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
+HANDLER_MESSAGE = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
+HUNDRED_MB = 100 * 1024 * 1024
+# Far below the 100 MB of the longest file: such a file is never held whole.
+MOST_MEMORY_KB = 32 * 1024
+
+# Sequences a file might hold to act on the terminal: a window title, a colour, a clear, the
+# alternate screen left, the clipboard, a status query, and the 8-bit CSI. Their parameters
+# are written as the programs never write theirs, so that any of them seen was the file's.
+MARKERS = [b"\x1b]2;PWNED\x07", b"\x1b]0;PWNED\x1b\\", b"\x1b[031;047m", b"\x1b[02J", b"\x1b[?01049l",
+           b"\x1b]52;c;UFdORUQ=\x07", b"\x1bP+q544e\x1b\\", b"\x1b[06n", b"\x9b031m"]
+# Two lines of them, each short enough for its row.
+ESCAPE_LINES = [b"".join(MARKERS[:5]) + b"RED", b"".join(MARKERS[5:])]
+# Control codes the terminal library itself sends: bell, backspace, tab, line feed, return, escape.
+LIBRARY_CONTROLS = {7, 8, 9, 10, 13, 27}
+
+
+def garbage(size, seed, exclude=b""):
+    """Bytes of every value but the excluded ones, the same for the same seed."""
+    values = [b for b in range(256) if b not in exclude]
+    rng = random.Random(seed)
+    return bytes(rng.choice(values) for _ in range(size))
+
+
+def shown(line):
+    """What a line without the control codes that act (bell, tab, line ends, moves) looks like."""
+    return "".join(CP437[b] for b in line)
+
+
+def page_lines(name):
+    with open(os.path.join(PAGES, name), "rb") as f:
+        return f.read().split(b"\r\n")[:-1]
+
+
+class Term(PtyTerm):
+    def __init__(self, program, folder, args=(), term="xterm-256color", lang="C.UTF-8"):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "TERM": term,
+               "LANG": lang, "LC_ALL": lang}
+        super().__init__(program, args, cwd=folder, env=env, screen=Screen(80, 25))
+        self.coloured = term != "vt100"
+        if lang == "C":
+            self.stream.feed(b"\x1b%@")  # bytes as they come, so the line-drawing set works
+
+    def close(self):
+        if self.child.isalive():
+            self.child.terminate(force=True)
+        self.child.close()
+
+    def at(self, row, col):
+        return (self.screen.cursor.y, self.screen.cursor.x) == (row - 1, col - 1)
+
+    def colours(self, row, col):
+        c = self.cell(row, col)
+        return c.fg, c.bg
+
+    def blank_but(self, row=None):
+        return all(line.strip() == "" for i, line in enumerate(self.screen.display) if row is None or i != row - 1)
+
+    def peak_memory_kb(self):
+        with open(f"/proc/{self.child.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
+
+
+class BadFileCase(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def folder(self, files):
+        """A working folder with the colour file and the shipped pages, changed by files
+        (name: bytes, or None for a file that is not there)."""
+        folder = tempfile.mkdtemp(dir=self.tmp.name)
+        for name in ("profasc", "CHARTASC", "EVALASC"):
+            shutil.copy(os.path.join(PAGES, name), folder)
+        with open(os.path.join(folder, "INST.DAT"), "wb") as f:
+            f.write(COLOUR_SCHEME)
+        for name, data in files.items():
+            path = os.path.join(folder, name)
+            if data is None:
+                os.remove(path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(data)
+        return folder
+
+    def start(self, folder, **kwargs):
+        t = Term(CALCMAIN, folder, **kwargs)
+        self.addCleanup(t.close)
+        return t
+
+    def wait_main_menu(self, t, what, visible=True):
+        if visible:
+            t.wait_for(lambda: t.text(11, 36, 9) == "Main Menu" and t.at(21, 27) and not t.screen.cursor.hidden,
+                       f"{what}: the main menu")
+            if t.coloured:
+                self.assertEqual(t.colours(11, 36), ("brightwhite", "blue"), what)
+        else:
+            t.wait_for(lambda: t.at(21, 27) and not t.screen.cursor.hidden, f"{what}: the main menu prompt")
+            self.assertTrue(t.blank_but(), f"{what}: black on black shows nothing\n{t.dump()}")
+
+    def wait_handler(self, t, what):
+        t.wait_for(lambda: t.text(23, 15, len(HANDLER_MESSAGE)) == HANDLER_MESSAGE, f"{what}: the handler's message")
+
+    def quit(self, t, what, lang="C.UTF-8"):
+        """QUIT from the main menu: a normal end, the terminal put back, no file byte raw."""
+        t.send("5\r")
+        t.read_to_end(timeout=60)
+        modes = termios.tcgetattr(t.child.child_fd)
+        t.child.close()
+        self.assertIsNone(t.child.signalstatus, what)
+        self.assertEqual(t.child.exitstatus, 0, what)
+        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON, f"{what}: line settings")
+        self.assertFalse(t.screen.cursor.hidden, what)
+        self.assertNoFileBytes(bytes(t.output), t, what, lang)
+
+    def assertNoFileBytes(self, out, t, what, lang):
+        for marker in MARKERS:
+            self.assertFalse(marker in out, f"{what}: {marker!r} sent")
+        self.assertNotIn("PWNED", t.screen.title, what)
+        controls = {b for b in out if b < 32} - LIBRARY_CONTROLS
+        if lang == "C":
+            controls -= {14, 15}  # shifts to and from the line-drawing set
+            self.assertTrue(all(b < 128 for b in out), f"{what}: 8-bit bytes sent to a 7-bit terminal")
+        else:
+            text = out.decode("utf-8")  # raises on bytes that are not whole characters
+            self.assertFalse([c for c in text if "\x80" <= c <= "\x9f"], f"{what}: C1 controls sent")
+        self.assertEqual(controls, set(), f"{what}: control bytes sent")
+        # The library's only string sequence puts the colours back (OSC 104).
+        for osc in re.finditer(rb"\x1b\]", out):
+            self.assertEqual(out[osc.start():osc.start() + 7], b"\x1b]104\x07", what)
+
+
+class ColourFileTest(BadFileCase):
+    """calcmain started on its own with a bad "INST.DAT"."""
+
+    def check(self, what, data, path, lang="C.UTF-8"):
+        t = self.start(self.folder({"INST.DAT": data}), lang=lang,
+                       term="xterm-256color" if lang != "C" else "vt100")
+        if path == "handler":
+            # Raised before any colour pair is set: the message in the colours of the start.
+            self.wait_handler(t, what)
+            self.assertTrue(t.blank_but(23), what)
+            self.assertEqual(t.colours(23, 15), ("white", "black"), what)
+            t.send("k")
+            self.wait_main_menu(t, what)
+        else:
+            self.wait_main_menu(t, what, visible=path == "menu")
+            self.assertNotIn(HANDLER_MESSAGE, bytes(t.output).decode("utf-8", "replace"), what)
+        return t
+
+    def test_missing_empty_and_short_go_through_the_handler(self):
+        for what, data in [("missing", None), ("empty", b""), ("only blanks and line ends", b"  \r\n \n"),
+                           ("seven numbers", COLOUR_SCHEME[:COLOUR_SCHEME.index(b" 9 \r\n 0")]),
+                           ("an end-of-file byte after four", COLOUR_SCHEME[:20] + b"\x1a" + COLOUR_SCHEME[20:])]:
+            with self.subTest(what):
+                self.quit(self.check(what, data, "handler"), what)
+
+    def test_odd_but_whole_files_give_the_colours(self):
+        lines = COLOUR_SCHEME.split(b"\r\n")[:8]
+        for what, data in [
+            ("no final line end", b"\r\n".join(lines)),
+            ("CR-only line ends", b"\r".join(lines) + b"\r"),
+            ("NUL bytes after the numbers", b"".join(l.rstrip() + b"\x00 \r\n" for l in lines)),
+            ("escape sequences in place of a 0", ESCAPE_LINES[0] + b"\r\n" + b"\r\n".join(lines[1:]) + b"\r\n"),
+            ("escape sequences after the numbers", COLOUR_SCHEME + b"".join(ESCAPE_LINES) * 100),
+        ]:
+            with self.subTest(what):
+                self.quit(self.check(what, data, "menu"), what)
+
+    def test_binary_gives_all_zeros(self):
+        # No blank, comma, line end, end-of-file byte, digit or sign: eight numbers that are
+        # not numbers, each 0, so every pair is black on black.
+        data = garbage(8192, 1, exclude=b" ,\r\n\x1a\t0123456789+-.&")
+        self.quit(self.check("binary", data, "invisible"), "binary")
+
+    def test_one_line_of_100_mb_is_not_held_whole(self):
+        data = b" " * HUNDRED_MB + b"0 9 4 7 15 9 19 9\r\n"
+        t = self.check("100 MB line", data, "menu")
+        self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB)
+        self.quit(t, "100 MB line")
+
+
+class Page:
+    def __init__(self, name, answer, lines, column, open_shown, leave):
+        self.name, self.answer, self.lines, self.column = name, answer, lines, column
+        self.open_shown, self.leave = open_shown, leave
+
+
+def chart_leave(t):
+    t.send("k")
+    t.wait_text(6, 34, "PROFIT MENU")
+    t.send("4\r")
+
+
+def price_leave(t):
+    t.send("\r")
+    t.wait_text(22, 20, "1. CHECK ANOTHER ITEM")
+    t.send("3\r")
+
+
+def evaluation_leave(t):
+    t.send("\r")
+    t.wait_for(lambda: t.at(11, 31), "the second column")
+    t.send("\r")
+    t.wait_text(23, 25, "1. START OVER")
+    t.send("3\r")
+
+
+PAGE_LIST = [
+    Page("CHARTASC", "3", 24, 2, lambda t: t.text(24, 27, 25) == "PRESS ANY KEY TO CONTINUE", chart_leave),
+    Page("profasc", "1", 20, 13, lambda t: t.text(23, 5, 28) == "Cost of Item Limit is 833.00" and t.at(20, 28),
+         price_leave),
+    Page("EVALASC", "2", 22, 2, lambda t: t.at(11, 8) and not t.screen.cursor.hidden, evaluation_leave),
+]
+
+
+class TextPageTest(BadFileCase):
+    """Each profit page chosen from the profit menu with a bad file."""
+
+    def open_page(self, page, data, lang="C.UTF-8"):
+        t = self.start(self.folder({page.name: data}), lang=lang,
+                       term="xterm-256color" if lang != "C" else "vt100")
+        self.wait_main_menu(t, page.name)
+        t.send("2\r")
+        t.wait_text(6, 34, "PROFIT MENU")
+        t.send(page.answer + "\r")
+        return t
+
+    def test_missing_empty_short_or_cr_only_go_through_the_handler_on_a_blank_screen(self):
+        for page in PAGE_LIST:
+            lines = page_lines(page.name)
+            for what, data in [("missing", None), ("empty", b""),
+                               ("a line short", b"\r\n".join(lines[:-1]) + b"\r\n"),
+                               ("a line short, no final line end", b"\r\n".join(lines[:-1])),
+                               ("CR-only line ends, one line", b"\r".join(lines) + b"\r")]:
+                what = f"{page.name} {what}"
+                with self.subTest(what):
+                    t = self.open_page(page, data)
+                    self.wait_handler(t, what)
+                    self.assertTrue(t.blank_but(23), f"{what}: more than the message\n{t.dump()}")
+                    t.send("k")
+                    self.wait_main_menu(t, what)
+                    self.quit(t, what)
+
+    def show(self, page, what, data, lang="C.UTF-8"):
+        t = self.open_page(page, data, lang)
+        t.wait_for(lambda: page.open_shown(t), f"{what}: the page")
+        self.assertNotIn(HANDLER_MESSAGE, t.dump(), what)
+        return t
+
+    def leave_and_quit(self, t, page, what, lang="C.UTF-8"):
+        page.leave(t)
+        self.wait_main_menu(t, what)
+        self.quit(t, what, lang)
+
+    def test_odd_lines_are_shown_as_glyphs(self):
+        for page in PAGE_LIST:
+            lines = page_lines(page.name)
+            # Rows 3 and 4 of the page carry the odd bytes.
+            cases = [
+                ("no final line end", b"\r\n".join(lines), None),
+                ("NUL bytes", b"\r\n".join(lines[:2] + [b"NUL\x00BYTE\x00", b"\x00"] + lines[4:]) + b"\r\n",
+                 ["NUL BYTE ", " "]),
+                ("escape sequences", b"\r\n".join(lines[:2] + ESCAPE_LINES + lines[4:]) + b"\r\n",
+                 [shown(line.replace(b"\x07", b"")) for line in ESCAPE_LINES]),  # code 7 sounds the bell
+            ]
+            for what, data, rows in cases:
+                for lang in ("C.UTF-8", "C"):
+                    what_here = f"{page.name} {what} {lang}"
+                    with self.subTest(what_here):
+                        t = self.show(page, what_here, data, lang)
+                        if rows is None:  # the last line, without its line end, is shown in its row
+                            last = lines[-1].decode("ascii")[:20]
+                            self.assertEqual(t.text(page.lines, page.column, len(last)), last, what_here)
+                        elif lang != "C":
+                            for row, expected in zip((3, 4), rows):
+                                self.assertEqual(t.text(row, page.column - 1, len(expected) + 1),
+                                                 " " + expected, what_here)
+                            red = t.cell(3, page.column + rows[0].find("RED"))
+                            self.assertNotEqual(red.fg, "red", what_here)
+                        self.leave_and_quit(t, page, what_here, lang)
+
+    def test_binary_is_shown_without_a_raw_byte(self):
+        for page in PAGE_LIST:
+            # Lines of every byte value but the line feed, and one more line than the page reads.
+            data = b"\n".join(garbage(70, seed, exclude=b"\n") for seed in range(page.lines + 1))
+            for lang in ("C.UTF-8", "C"):
+                what = f"{page.name} binary {lang}"
+                with self.subTest(what):
+                    t = self.show(page, what, data, lang)
+                    self.leave_and_quit(t, page, what, lang)
+
+    def test_one_line_of_100_mb_keeps_the_page_small(self):
+        for page in PAGE_LIST:
+            lines = page_lines(page.name)
+            path = os.path.join(self.tmp.name, page.name)
+            with open(path, "wb") as f:  # written in pieces, never held whole here either
+                piece = b"LONG LINE " * 1024 * 1024
+                for _ in range(HUNDRED_MB // len(piece)):
+                    f.write(piece)
+                f.write(b"\r\n" + b"\r\n".join(lines[1:]) + b"\r\n")
+            what = f"{page.name} with a first line of 100 MB"
+            with self.subTest(what):
+                folder = self.folder({})
+                shutil.move(path, os.path.join(folder, page.name))
+                t = self.start(folder)
+                self.wait_main_menu(t, what)
+                t.send("2\r")
+                t.wait_text(6, 34, "PROFIT MENU")
+                t.send(page.answer + "\r")
+                t.wait_for(lambda: page.open_shown(t), f"{what}: the page", timeout=60)
+                self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
+                # The lines after the long one are still in their rows.
+                second = lines[1].decode("ascii").rstrip()
+                if second:
+                    self.assertEqual(t.text(2, page.column, len(second)), second, what)
+                self.leave_and_quit(t, page, what)
+                shutil.rmtree(folder)
+
+
+def namespace_available():
+    """Whether a private mount namespace with a tmpfs can be had (root, or the right to)."""
+    try:
+        probe = tempfile.mkdtemp()
+        done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                               'mount -t tmpfs -o size=4k tmpfs "$0"', probe],
+                              capture_output=True, timeout=30)
+        os.rmdir(probe)
+        return done.returncode == 0
+    except (OSError, subprocess.SubprocessError):
+        return False
+
+
+class UnwritableColourFileTest(BadFileCase):
+    """monsetup in a folder where "INST.DAT" cannot be written: its error report, shown after
+    the terminal is put back, an error status, and no file of its own left behind."""
+
+    def run_monsetup(self, setup, keys="", namespace=True):
+        """monsetup, with calcmain beside it, in a folder prepared by the shell lines of setup
+        (in a mount namespace of its own). Returns the terminal, its line settings at the end,
+        and what the folder held then: its names and the colour file, or None."""
+        bindir, work, left = (os.path.join(self.tmp.name, name) for name in ("bin", "work", "left"))
+        for folder in (bindir, work, left):
+            os.makedirs(folder)
+        for program in (MONSETUP, CALCMAIN):
+            shutil.copy2(program, bindir)
+        script = (f'set -e; cd "$0"; {setup}; cd "$0"; set +e; "$1"; status=$?; '
+                  f'ls -A > "$2/names"; cp INST.DAT "$2/" 2>/dev/null; exit $status')
+        args = ["-c", script, work, os.path.join(bindir, "monsetup"), left]
+        if namespace:
+            t = Term("unshare", work, ["-m", "--propagation", "private", "sh"] + args)
+        else:
+            t = Term("/bin/sh", work, args)
+        self.addCleanup(t.close)
+        if keys:
+            t.wait_for(lambda: "ENTER M FOR MONOCHROME OR C FOR COLOR ?" in t.text(10, 10, 39), "the question")
+            t.send(keys)
+        t.read_to_end(timeout=30)
+        modes = termios.tcgetattr(t.child.child_fd)
+        t.child.close()
+        with open(os.path.join(left, "names")) as f:
+            names = f.read().split()
+        colour_file = None
+        if os.path.exists(os.path.join(left, "INST.DAT")):
+            with open(os.path.join(left, "INST.DAT"), "rb") as f:
+                colour_file = f.read()
+        return t, modes, (names, colour_file)
+
+    def assertReported(self, t, modes, code, what):
+        self.assertEqual(t.child.exitstatus, 1, what)
+        self.assertIsNone(t.child.signalstatus, what)
+        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON, f"{what}: line settings")
+        out = bytes(t.output)
+        # When the question was drawn, the report comes after its screen was left.
+        after = 0
+        if out.rfind(b"\x1b[?1049h") >= 0:
+            after = out.rfind(b"\x1b[?1049l")
+            self.assertGreater(after, out.rfind(b"\x1b[?1049h"), what)
+        report = re.search(rb"Error %d  at pgm-ctr: \d+ " % code, out[after:])
+        self.assertIsNotNone(report, f"{what}: no report after the terminal was put back: {out[-300:]!r}")
+        self.assertIn(f"Error {code}  at pgm-ctr:", t.dump(), what)
+        self.assertFalse(t.screen.cursor.hidden, what)
+
+    def need_namespace(self):
+        if not namespace_available():
+            self.skipTest("no private mount namespace here (needs root or user namespaces): "
+                          "no read-only or small file system can be made")
+
+    def test_read_only_folder(self):
+        self.need_namespace()
+        read_only = 'mount --bind . .; mount -o remount,bind,ro "$0"'
+        for what, setup, left in [("read-only folder", read_only, ([], None)),
+                                  ("read-only folder with a colour file", f"printf stale > INST.DAT; {read_only}",
+                                   (["INST.DAT"], b"stale"))]:
+            with self.subTest(what):
+                t, modes, found = self.run_monsetup(setup)
+                self.assertReported(t, modes, 70, what)
+                self.assertEqual(found, left, what)
+            self.doCleanups()
+            self.setUp()
+
+    def test_full_disk(self):
+        self.need_namespace()
+        t, modes, found = self.run_monsetup(
+            'mount -t tmpfs -o size=16k tmpfs "$0"; cd "$0"; dd if=/dev/zero of=filler bs=4k 2>/dev/null || true')
+        self.assertReported(t, modes, 61, "full disk")
+        self.assertEqual(found, (["filler"], None))
+
+    def test_disk_too_small_for_the_chosen_set(self):
+        # One page of room: the default set is written; the chosen set needs a second page
+        # while the first is still there. The default set stays.
+        self.need_namespace()
+        t, modes, found = self.run_monsetup('mount -t tmpfs -o size=4k tmpfs "$0"', keys="m\r")
+        self.assertReported(t, modes, 61, "small disk")
+        self.assertEqual(found, (["INST.DAT"], COLOUR_SCHEME))
+
+    def test_file_size_limit(self):
+        t, modes, found = self.run_monsetup("ulimit -f 0", namespace=False)
+        self.assertReported(t, modes, 61, "file size limit")
+        self.assertEqual(found, ([], None))
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)  # as a shell leaves it for the programs it starts
+    CALCMAIN, MONSETUP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -1,0 +1,137 @@
+#include "fuzz/fuzz_desk.hpp"
+
+#include <stdlib.h>
+
+#include <array>
+#include <fstream>
+#include <system_error>
+
+#include "console/console.hpp"
+#include "console/headless.hpp"
+#include "shell/dispatch.hpp"
+
+namespace calc::fuzz {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 22> NamedScanCodes{
+    59, 60, 61, 62, 63, 64, 65, 66, 67, 68, keys::F11, keys::F12,  // F1-F12
+    keys::Home, keys::Up, keys::PgUp, keys::Left, keys::Right, keys::End,
+    keys::Down, keys::PgDn, keys::Ins, keys::Del,
+};
+constexpr std::uint8_t FirstNamed = 0x80;
+constexpr std::uint8_t WaitByte = FirstNamed + NamedScanCodes.size();
+
+// Printed lines are plain characters ended by CR LF, at most 80 between two line ends.
+void checkPrintout(std::string_view bytes) {
+    std::size_t column = 0;
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n') {
+            column = 0;
+            continue;
+        }
+        expect(c >= 32 && c <= 126, "the printer gets plain characters and line ends only");
+        expect(++column <= 80, "at most 80 characters on a printed line");
+    }
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(std::string_view stem) {
+    std::string pattern = (std::filesystem::temp_directory_path() / ("calc-" + std::string(stem) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchFolder::write(std::string_view fileName, std::string_view bytes) const {
+    // A new file rather than a truncated one: ext4 flushes a file replaced by truncation to
+    // the disk when it is closed, which would make every run wait for the disk.
+    std::error_code ignored;
+    std::filesystem::remove(path_ / fileName, ignored);
+    std::ofstream file(path_ / fileName, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) throw std::runtime_error("cannot write " + (path_ / fileName).string());
+}
+
+std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys) {
+    std::vector<KeySlot> keys;
+    keys.reserve(std::min(bytes.size(), maxKeys));
+    for (std::size_t i = 0; i < bytes.size() && keys.size() < maxKeys; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b == 0) {
+            if (++i == bytes.size()) break;
+            keys.push_back({Key::extended(bytes[i])});
+        } else if (b >= FirstNamed && b < WaitByte) {
+            keys.push_back({Key::extended(NamedScanCodes[b - FirstNamed])});
+        } else if (b == WaitByte) {
+            keys.push_back({Key{}, true});
+        } else {
+            keys.push_back({Key::character(b)});
+        }
+    }
+    return keys;
+}
+
+void FuzzKeyboard::show(const ScreenBuffer& screen) {
+    expect(screen.row >= 1 && screen.row <= Rows && screen.col >= 1 && screen.col <= Columns,
+           "the cursor stays inside the 25 rows and 80 columns");
+}
+
+std::optional<Key> FuzzKeyboard::readKey(bool wait) {
+    // With nothing typed ahead, a waiting program lets the keys after the next wait be typed.
+    while (wait && next_ < keys_.size() && keys_[next_].wait) ++next_;
+    if (next_ == keys_.size() || keys_[next_].wait) {
+        if (wait) throw ScriptEnded();
+        return std::nullopt;
+    }
+    return keys_[next_++].key;
+}
+
+void FuzzKeyboard::discardTypeAhead() {
+    while (next_ < keys_.size() && !keys_[next_].wait) ++next_;
+}
+
+void setUpPrinter(RecordingPrinter& printer, std::uint8_t byte) {
+    const int after = ((byte >> 3) & 0x0F) * 16;
+    switch (byte & 7) {
+    case 1: printer.failWith = err::OutOfPaper; printer.failAfter = after; break;
+    case 2: printer.failWith = err::DeviceIoError; printer.failAfter = after; break;
+    case 3: printer.failWith = err::DeviceTimeout; printer.failAfter = after; break;
+    case 4: printer.failBegin = err::DeviceTimeout; break;
+    case 5: printer.failBegin = err::OutOfPaper; break;
+    case 6: printer.failEnd = err::DeviceIoError; break;
+    default: break;  // ready
+    }
+}
+
+RunEnd runCalcmainWith(const std::filesystem::path& folder, std::vector<KeySlot> keys, std::uint8_t printerByte) {
+    FuzzKeyboard keyboard(std::move(keys));
+    Console console(keyboard);
+    RecordingPrinter printer;
+    setUpPrinter(printer, printerByte);
+    const FixedClock clock{Date{2026, 7, 4}};
+    Session session(console, printer, clock, folder);
+    Desk desk(session);
+
+    RunEnd end = RunEnd::KeysUsedUp;
+    try {
+        end = calc::runCalcmain(desk) ? RunEnd::ErrorReport : RunEnd::Quit;
+    } catch (const ScriptEnded&) {
+    }
+    checkPrintout(printer.bytes);
+    if (end == RunEnd::Quit) {
+        // QUIT clears the screen before the program ends.
+        const ScreenBuffer& screen = console.screen();
+        bool blank = true;
+        for (const Cell& cell : screen.cells) blank = blank && cell.ch == ' ';
+        expect(blank && screen.row == 1 && screen.col == 1, "QUIT leaves a blank screen");
+    }
+    return end;
+}
+
+}  // namespace calc::fuzz

@@ -1,0 +1,72 @@
+#pragma once
+// What the key-stream and colour-file targets share: a scratch folder, keys made from bytes,
+// and one whole headless calcmain run with the checks that hold after every key.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "console/device.hpp"
+#include "console/key.hpp"
+#include "fuzz/targets.hpp"
+#include "testsupport/desk_fixture.hpp"
+
+namespace calc::fuzz {
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string_view stem);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    void write(std::string_view fileName, std::string_view bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// A key, or the point where the keys typed ahead end and the rest are typed only once the
+// program waits for a key (what discardTypeAhead cannot reach).
+struct KeySlot {
+    Key key;
+    bool wait = false;
+};
+
+// Keys from bytes, at most maxKeys of them:
+//   0x00 s       the key without a character whose scan code is s
+//   0x01-0x7F    the character of that code (Backspace 8, Tab 9, Enter 13, Esc 27)
+//   0x80-0x95    F1-F12, Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del
+//   0x96         a wait: the keys after it are typed once the program waits
+//   0x97-0xFF    the character of that code
+std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys);
+
+// The keyboard of one run: serves the keys, ends the run with ScriptEnded when they are
+// used up, and checks the screen each time the program shows it to look for a key.
+class FuzzKeyboard : public ConsoleDevice {
+public:
+    explicit FuzzKeyboard(std::vector<KeySlot> keys) : keys_(std::move(keys)) {}
+    void show(const ScreenBuffer& screen) override;
+    std::optional<Key> readKey(bool wait) override;
+    void discardTypeAhead() override;
+    void bell() override {}
+
+private:
+    std::vector<KeySlot> keys_;
+    std::size_t next_ = 0;
+};
+
+// How the recording printer behaves in a run, from one byte: bits 0-2 choose the condition
+// (ready, out of paper, input/output error, time-out after some bytes; not ready or out of
+// paper at the start of every printout; a fault at its end; ready), bits 3-6 how many
+// bytes, times 16, are taken before the condition applies.
+void setUpPrinter(RecordingPrinter& printer, std::uint8_t byte);
+
+enum class RunEnd { Quit, KeysUsedUp, ErrorReport };
+
+// Runs calcmain from start-up in the folder until QUIT, the end of the keys or errorReport.
+// Checks the cursor before every key, the blank screen after QUIT and the printed lines.
+RunEnd runCalcmainWith(const std::filesystem::path& folder, std::vector<KeySlot> keys, std::uint8_t printerByte);
+
+}  // namespace calc::fuzz

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
+# build-fuzz and runs each for a bounded time from its seed corpus and regression cases.
+# Fails on any crash, sanitizer report, broken invariant or hang; the input that did it is
+# kept in build-fuzz/fuzz-artifacts/ (keep it under fuzz/regressions/<target>/ once fixed).
+#
+# Usage: scripts/fuzz.sh [seconds-per-target]     (default 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-20}
+targets=(number picture colour_file key_stream)
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCALC_FUZZ=ON -DCALC_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+# The runs never write into the source tree: each gets a scratch copy of its inputs. The
+# files the targets write go to memory when it can be had.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/calc-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+artifacts=build-fuzz/fuzz-artifacts
+logs=build-fuzz/fuzz-logs
+mkdir -p "$artifacts" "$logs"
+
+failed=()
+for target in "${targets[@]}"; do
+  corpus="$scratch/$target"
+  mkdir -p "$corpus"
+  cp fuzz/corpus/"$target"/* "$corpus"/
+  if [ -d fuzz/regressions/"$target" ] && [ -n "$(ls -A fuzz/regressions/"$target")" ]; then
+    cp fuzz/regressions/"$target"/* "$corpus"/
+  fi
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+           -artifact_prefix="$artifacts/$target-")
+  # One key-stream run is at most 1024 keys after its set-up byte.
+  [ "$target" = key_stream ] && options+=(-max_len=1025)
+  log="$logs/$target.log"
+  if build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
+    echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)"
+  else
+    echo "fuzz: $target FAILED; log $log, input in $artifacts/:" >&2
+    grep -E 'ERROR|SUMMARY|invariant|Test unit written' "$log" >&2 || tail -20 "$log" >&2
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzz: all ${#targets[@]} targets ran ${seconds}s each without a finding"

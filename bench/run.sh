@@ -29,7 +29,4 @@ eval "$(scripts/print-spooler.sh start "$spool/run" "$spool/printouts")"
 "$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)"
 echo "P4 printouts filed by the scheduler during the run: $(find "$spool/printouts" -type f | wc -l)"
 
-# Google Benchmark figures, one line each: name, time per run, and the rate where one is given.
-brief() { grep -E '^[A-Za-z]' | grep -v -E '^(Run on|CPU Caches|Load Average|Benchmark|-)' || true; }
-"$build/bench/headless_bench" --benchmark_min_time=1 2>/dev/null | brief | sed 's/^/P5 /'
-"$build/bench/numeric_bench" 2>/dev/null | brief
+python3 bench/google_figures.py "$build"

@@ -15,11 +15,15 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DCALC_FUZZ=ON -DCALC_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-# The runs never write into the source tree: each gets a scratch copy of its inputs. The
-# files the targets write go to memory when it can be had.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/calc-fuzz.XXXXXX")
+# The runs never write into the source tree: each gets a scratch copy of its inputs, and the
+# files the targets write (their TMPDIR) go there too, in memory when it can be had. libFuzzer
+# ends without running destructors, so the scratch folder is what gets cleaned up.
+base=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+scratch=$(mktemp -d "$base/calc-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+export TMPDIR="$scratch/tmp"
+mkdir -p "$TMPDIR"
 artifacts=build-fuzz/fuzz-artifacts
 logs=build-fuzz/fuzz-logs
 mkdir -p "$artifacts" "$logs"

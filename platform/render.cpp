@@ -102,7 +102,7 @@ short ScreenPainter::pairFor(short foreground, short background) {
     return pair;
 }
 
-void ScreenPainter::drawCell(int row, int column, Cell cell) {
+void ScreenPainter::drawCell(int row, int column, Cell cell, bool onErased) {
     const CellLook look = cellLook(cell.attr, depth_);
     const Glyph glyph = look.hidden ? Glyph{} : glyphs_[cell.ch];
     attr_t attrs = glyph.attrs;
@@ -110,6 +110,8 @@ void ScreenPainter::drawCell(int row, int column, Cell cell) {
     if (look.blink) attrs |= A_BLINK;
     if (look.reverse) attrs |= A_REVERSE;
     const short pair = depth_ == ColourDepth::None ? 0 : pairFor(look.foreground, look.background);
+    // An erased window already holds plain blanks in pair 0.
+    if (onErased && glyph.ch == L' ' && attrs == A_NORMAL && pair == 0) return;
     const wchar_t text[2] = {glyph.ch, L'\0'};
     cchar_t shown;
     setcchar(&shown, text, attrs, pair, nullptr);
@@ -122,7 +124,7 @@ void ScreenPainter::paint(const ScreenBuffer& screen) {
     for (int r = 1; r <= Rows; ++r) {
         for (int c = 1; c <= Columns; ++c) {
             const Cell cell = screen.at(r, c);
-            if (!valid_ || cell != drawn_.at(r, c)) drawCell(r, c, cell);
+            if (!valid_ || cell != drawn_.at(r, c)) drawCell(r, c, cell, !valid_);
         }
     }
     drawn_.cells = screen.cells;

@@ -35,7 +35,8 @@ private:
         wchar_t ch = L' ';
         attr_t attrs = A_NORMAL;
     };
-    void drawCell(int row, int column, Cell cell);
+    // onErased: the window was just erased, so plain blanks need no drawing.
+    void drawCell(int row, int column, Cell cell, bool onErased = false);
     void choosePlainColours(const ScreenBuffer& screen);
     short pairFor(short foreground, short background);
     void setCursor(int visibility);

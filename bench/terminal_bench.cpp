@@ -220,17 +220,10 @@ private:
     calc::ScreenBuffer shown_{};
 };
 
-// Takes every printout and keeps nothing.
-struct NullPrinter : calc::PrinterPort {
-    int beginPrintout() override { return 0; }
-    int send(std::uint8_t) override { return 0; }
-    int endPrintout() override { return 0; }
-};
-
 long changedCells(const std::string& keys, const std::string& folder) {
     CellCounter device(keys);
     calc::Console console(device);
-    NullPrinter printer;
+    calc::NoPrinter printer;  // the replayed keys print nothing
     calc::FixedClock clock{calc::Date{2026, 7, 4}};
     calc::Session session(console, printer, clock, folder);
     calc::Desk desk(session);

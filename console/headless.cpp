@@ -1,35 +1,11 @@
 #include "console/headless.hpp"
 
-#include <array>
+#include <algorithm>
 #include <utility>
 
 #include "console/cp437.hpp"
 
 namespace calc {
-
-namespace {
-
-struct NamedKey {
-    std::string_view name;
-    Key key;
-};
-
-constexpr std::array<NamedKey, 27> NamedKeys{{
-    {"Enter", Key::character(keys::Enter)},   {"Esc", Key::character(keys::Esc)},
-    {"Backspace", Key::character(keys::Backspace)}, {"Tab", Key::character(keys::Tab)},
-    {"F1", Key::extended(59)},  {"F2", Key::extended(60)},  {"F3", Key::extended(61)},
-    {"F4", Key::extended(62)},  {"F5", Key::extended(63)},  {"F6", Key::extended(64)},
-    {"F7", Key::extended(65)},  {"F8", Key::extended(66)},  {"F9", Key::extended(67)},
-    {"F10", Key::extended(68)}, {"F11", Key::extended(keys::F11)}, {"F12", Key::extended(keys::F12)},
-    {"Up", Key::extended(keys::Up)},     {"Down", Key::extended(keys::Down)},
-    {"Left", Key::extended(keys::Left)}, {"Right", Key::extended(keys::Right)},
-    {"Home", Key::extended(keys::Home)}, {"End", Key::extended(keys::End)},
-    {"PgUp", Key::extended(keys::PgUp)}, {"PgDn", Key::extended(keys::PgDn)},
-    {"Ins", Key::extended(keys::Ins)},   {"Del", Key::extended(keys::Del)},
-    {"{", Key::character('{')},
-}};
-
-}  // namespace
 
 std::vector<std::vector<Key>> parseKeyScript(std::string_view script) {
     std::vector<std::vector<Key>> batches(1);
@@ -47,15 +23,14 @@ std::vector<std::vector<Key>> parseKeyScript(std::string_view script) {
             batches.emplace_back();
             continue;
         }
-        bool found = false;
-        for (const auto& named : NamedKeys) {
-            if (named.name == name) {
-                batches.back().push_back(named.key);
-                found = true;
-                break;
-            }
+        if (name == "{") {
+            batches.back().push_back(Key::character('{'));
+            continue;
         }
-        if (!found) throw std::invalid_argument("unknown key name in script: " + std::string(name));
+        const auto named = std::find_if(NamedKeys.begin(), NamedKeys.end(),
+                                        [name](const NamedKey& k) { return k.name == name; });
+        if (named == NamedKeys.end()) throw std::invalid_argument("unknown key name in script: " + std::string(name));
+        batches.back().push_back(named->key);
     }
     return batches;
 }

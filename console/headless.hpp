@@ -7,6 +7,7 @@
 // {PgUp} {PgDn} {Ins} {Del}, and {{} types a brace. {Wait} marks keys typed only after the
 // program waits for a key with nothing typed ahead; everything before it counts as typed
 // ahead (discardTypeAhead throws it away).
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
@@ -42,6 +43,25 @@ private:
     int bells_ = 0;
     int shows_ = 0;
 };
+
+// The keys a script names in braces, such as {Enter} or {F1}.
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+inline constexpr std::array<NamedKey, 26> NamedKeys{{
+    {"Enter", Key::character(keys::Enter)},   {"Esc", Key::character(keys::Esc)},
+    {"Backspace", Key::character(keys::Backspace)}, {"Tab", Key::character(keys::Tab)},
+    {"F1", Key::extended(59)},  {"F2", Key::extended(60)},  {"F3", Key::extended(61)},
+    {"F4", Key::extended(62)},  {"F5", Key::extended(63)},  {"F6", Key::extended(64)},
+    {"F7", Key::extended(65)},  {"F8", Key::extended(66)},  {"F9", Key::extended(67)},
+    {"F10", Key::extended(68)}, {"F11", Key::extended(keys::F11)}, {"F12", Key::extended(keys::F12)},
+    {"Up", Key::extended(keys::Up)},     {"Down", Key::extended(keys::Down)},
+    {"Left", Key::extended(keys::Left)}, {"Right", Key::extended(keys::Right)},
+    {"Home", Key::extended(keys::Home)}, {"End", Key::extended(keys::End)},
+    {"PgUp", Key::extended(keys::PgUp)}, {"PgDn", Key::extended(keys::PgDn)},
+    {"Ins", Key::extended(keys::Ins)},   {"Del", Key::extended(keys::Del)},
+}};
 
 // Parses a key script into batches of keys (split at {Wait}).
 std::vector<std::vector<Key>> parseKeyScript(std::string_view script);

@@ -83,7 +83,8 @@ void ScreenPainter::assumeShown(const ScreenBuffer& screen) {
 // the first screen is drawn in makes the common frame, such as one typed character in the
 // screen's own colours, cost only that character.
 void ScreenPainter::choosePlainColours(const ScreenBuffer& screen) {
-    if (plainColours_ >= 0 || depth_ == ColourDepth::None) return;
+    if (plainColoursChosen_ || depth_ == ColourDepth::None) return;
+    plainColoursChosen_ = true;  // once, whatever this screen holds
     std::array<int, 16 * 8> count{};
     for (const Cell cell : screen.cells) {
         const CellLook look = cellLook(cell.attr, depth_);

@@ -44,7 +44,8 @@ private:
     ColourDepth depth_ = ColourDepth::None;
     std::array<Glyph, 256> glyphs_{};
     std::array<short, 16 * 8> pairs_{};  // by terminal colours; 0 = not made yet
-    int plainColours_ = -1;  // the colours pair 0 stands for, once chosen (index as in pairs_)
+    int plainColours_ = -1;  // the colours pair 0 stands for, if any (index as in pairs_)
+    bool plainColoursChosen_ = false;
     short nextPair_ = 1;
     ScreenBuffer drawn_{};
     bool valid_ = false;

@@ -67,11 +67,6 @@ class Term(PtyTerm):
         if lang == "C":
             self.stream.feed(b"\x1b%@")  # bytes as they come, so the line-drawing set works
 
-    def close(self):
-        if self.child.isalive():
-            self.child.terminate(force=True)
-        self.child.close()
-
     def at(self, row, col):
         return (self.screen.cursor.y, self.screen.cursor.x) == (row - 1, col - 1)
 

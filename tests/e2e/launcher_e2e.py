@@ -17,7 +17,7 @@ import tempfile
 
 import pyte
 
-from pty_term import PtyTerm
+from pty_term import FullErase, PtyTerm
 
 ROWS, COLS = 25, 80
 # Sequences that switch between the normal and the alternate screen.
@@ -25,16 +25,8 @@ SCREEN_SWITCH = re.compile(rb"\x1b\[\?(1049|1047|47)[hl]")
 LEAVE_ALTERNATE = re.compile(rb"\x1b\[\?(1049|1047|47)l")
 
 
-class FullScreen(pyte.Screen):
-    """pyte erases only the cells it has stored; a terminal erases every cell, in the
-    current background colour."""
-
-    def erase_in_display(self, how=0, *args, **kwargs):
-        for y in range(self.lines):
-            line = self.buffer[y]
-            for x in range(self.columns):
-                line[x] = line[x]
-        super().erase_in_display(how, *args, **kwargs)
+class FullScreen(FullErase, pyte.Screen):
+    pass
 
 
 class Term(PtyTerm):

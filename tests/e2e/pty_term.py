@@ -6,6 +6,25 @@ import pexpect
 import pyte
 
 
+class FullErase:
+    """For a pyte screen: pyte erases only the cells it has stored and fills deleted
+    characters with the default colours; a terminal erases every cell, and fills, in the
+    current background colour."""
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        for y in range(self.lines):
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = line[x]
+        super().erase_in_display(how, *args, **kwargs)
+
+    def delete_characters(self, count=None):
+        super().delete_characters(count)
+        line = self.buffer[self.cursor.y]
+        for x in range(max(self.columns - (count or 1), self.cursor.x), self.columns):
+            line[x] = self.cursor.attrs
+
+
 class PtyTerm:
     """Spawns the program on a pty of the given size; every byte it writes is kept in
     output and fed to the screen."""
@@ -16,6 +35,12 @@ class PtyTerm:
         self.output = bytearray()
         self.child = pexpect.spawn(program, list(args), cwd=cwd, env=env, dimensions=(rows, cols))
         self.child.delaybeforesend = None
+
+    def close(self):
+        """Ends the program if it still runs and closes the pty."""
+        if self.child.isalive():
+            self.child.terminate(force=True)
+        self.child.close()
 
     def feed(self, data):
         self.output.extend(data)

@@ -13,7 +13,7 @@ import tempfile
 import termios
 import unittest
 
-from pty_term import PtyTerm
+from pty_term import FullErase, PtyTerm
 from terminal_e2e import Screen
 
 CALCMAIN = None
@@ -28,22 +28,8 @@ SHOW_CURSOR = b"\x1b[?25h"
 ESCAPE_SEQUENCE = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|[()][0-9A-Za-z]|[=>78])")
 
 
-class FullScreen(Screen):
-    """pyte erases only the cells it has stored and fills deleted characters with the default
-    colours; a terminal erases every cell, and fills, in the current background colour."""
-
-    def erase_in_display(self, how=0, *args, **kwargs):
-        for y in range(self.lines):
-            line = self.buffer[y]
-            for x in range(self.columns):
-                line[x] = line[x]
-        super().erase_in_display(how, *args, **kwargs)
-
-    def delete_characters(self, count=None):
-        super().delete_characters(count)
-        line = self.buffer[self.cursor.y]
-        for x in range(max(self.columns - (count or 1), self.cursor.x), self.columns):
-            line[x] = self.cursor.attrs
+class FullScreen(FullErase, Screen):
+    pass
 
 
 def modes_from_stty(saved):
@@ -67,14 +53,7 @@ def write_file(path, data):
         f.write(data)
 
 
-class Term(PtyTerm):
-    def close(self):
-        if self.child.isalive():
-            self.child.terminate(force=True)
-        self.child.close()
-
-
-class Calcmain(Term):
+class Calcmain(PtyTerm):
     """calcmain on its own pty, started through a shell that records the line settings it
     hands over (a few of them not the pty's defaults) and then becomes calcmain."""
 
@@ -163,7 +142,7 @@ class EndingSignalsTest(RestoreChecks):
             self.setUp()
 
 
-class Shell(Term):
+class Shell(PtyTerm):
     """An interactive bash with job control on the pty."""
     PROMPT = "SHELL> "
 

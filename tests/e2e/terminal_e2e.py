@@ -68,9 +68,7 @@ class Pty(PtyTerm):
             self.stream.feed(b"\x1b%@")  # bytes as they come, so the line-drawing set works
 
     def close(self):
-        if self.child.isalive():
-            self.child.terminate(force=True)
-        self.child.close()
+        super().close()
         self.folder.cleanup()
 
     def wait_end(self, timeout=10):

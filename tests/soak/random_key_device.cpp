@@ -3,31 +3,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "console/headless.hpp"
 #include "console/screen.hpp"
 
 namespace calc::soak {
 
 namespace {
-
-struct Named {
-    std::string_view name;
-    Key key;
-};
-
-// Every named key the headless scripts know, the brace aside.
-constexpr std::array<Named, 26> NamedKeys{{
-    {"Enter", Key::character(keys::Enter)},   {"Esc", Key::character(keys::Esc)},
-    {"Backspace", Key::character(keys::Backspace)}, {"Tab", Key::character(keys::Tab)},
-    {"F1", Key::extended(59)},  {"F2", Key::extended(60)},  {"F3", Key::extended(61)},
-    {"F4", Key::extended(62)},  {"F5", Key::extended(63)},  {"F6", Key::extended(64)},
-    {"F7", Key::extended(65)},  {"F8", Key::extended(66)},  {"F9", Key::extended(67)},
-    {"F10", Key::extended(68)}, {"F11", Key::extended(keys::F11)}, {"F12", Key::extended(keys::F12)},
-    {"Up", Key::extended(keys::Up)},     {"Down", Key::extended(keys::Down)},
-    {"Left", Key::extended(keys::Left)}, {"Right", Key::extended(keys::Right)},
-    {"Home", Key::extended(keys::Home)}, {"End", Key::extended(keys::End)},
-    {"PgUp", Key::extended(keys::PgUp)}, {"PgDn", Key::extended(keys::PgDn)},
-    {"Ins", Key::extended(keys::Ins)},   {"Del", Key::extended(keys::Del)},
-}};
 
 // What the user types, and how often (per mille). The menus answer to a single digit and
 // Enter, the tape and the checkbook to digits, "-", "/" and Enter, so those come most; the

@@ -2,9 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/amount.hpp"
 #include "console/number.hpp"
+#include "desk/menu.hpp"
 
 namespace calc {
 
@@ -16,22 +18,14 @@ constexpr std::string_view QuotientPicture = "###,###.###";
 // The calculator takes typed numbers as they are: no automatic decimal point.
 double typedNumber(std::string_view typed) { return numericValue(stripCommas(typed)); }
 
-// Steps shared by both sub menus: the menu line, the visible default "1", one emptying of
-// the type-ahead, then answers until one selects a choice from 1 to 4.
+// Steps shared by both sub menus: the menu line, the visible default "1", then answers
+// until one selects a choice from 1 to 4; an empty answer or a number outside 1-5 is "1".
 int askChoice(Session& s, int column, std::string_view menuLine) {
     s.writeAt(23, column, menuLine);
     s.writeAt(23, 17, "1");
-    s.console.discardTypeAhead();
-    for (;;) {
-        std::string choice = stripCommas(s.readAt(23, 5, "WHAT NUMBER "));
-        if (choice.empty()) choice = "1";
-        const double value = numericValue(choice);
-        if (value < 1 || value > 5) choice = "1";
-        if (choice == "1") return 1;
-        if (choice == "2") return 2;
-        if (choice == "3") return 3;
-        if (choice == "4") return 4;
-    }
+    return 1 + static_cast<int>(readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER ",
+                                             .answers = {"1", "2", "3", "4"}, .discardTypeAhead = true,
+                                             .defaultAnswer = "1", .defaultOutside = NumberRange{1, 5}}));
 }
 
 // Choice 3: the tape's total (not the product or quotient) is offered to a new tape.
@@ -76,16 +70,40 @@ void clearDivideBox(Session& s, MulDivValues& values) {
     values.dividend = values.divisor = values.quotient = 0;
 }
 
+namespace {
+
+// The two typed numbers of a box, as typed and as read.
+struct Operands {
+    std::string firstText;
+    double first;
+    std::string secondText;
+    double second;
+};
+
+// Steps shared by both boxes: the hint, the three labels from the box's top row at three-row
+// steps, and the two numbers typed one row below the first two labels.
+Operands readBox(Session& s, int top, std::string_view firstLabel, std::string_view secondLabel) {
+    s.writeAt(23, 5, ">> USE DECIMAL POINT FOR PRECISION");
+    s.writeAt(top, 66, firstLabel);
+    s.writeAt(top + 3, 66, secondLabel);
+    s.writeAt(top + 6, 66, "RESULT ");
+    Operands typed;
+    typed.firstText = s.readAt(top + 1, 66);
+    typed.first = typedNumber(typed.firstText);
+    typed.secondText = s.readAt(top + 4, 66);
+    typed.second = typedNumber(typed.secondText);
+    return typed;
+}
+
+}  // namespace
+
 Screen multiplyScreen(Session& s, AddingState& state) {
     MulDivValues& v = state.mulDiv;
-    s.writeAt(23, 5, ">> USE DECIMAL POINT FOR PRECISION");
-    s.writeAt(3, 66, "MULTIPLY ");
-    s.writeAt(6, 66, "TIMES ");
-    s.writeAt(9, 66, "RESULT ");
-    v.multiplicandText = s.readAt(4, 66);
-    v.multiplicand = typedNumber(v.multiplicandText);
-    v.multiplierText = s.readAt(7, 66);
-    v.multiplier = typedNumber(v.multiplierText);
+    Operands typed = readBox(s, 3, "MULTIPLY ", "TIMES ");
+    v.multiplicandText = std::move(typed.firstText);
+    v.multiplicand = typed.first;
+    v.multiplierText = std::move(typed.secondText);
+    v.multiplier = typed.second;
     // Stored before anything is written: an overflow leaves the result row untouched.
     v.product = store(static_cast<Extended>(v.multiplier) * v.multiplicand);
     s.writeAt(10, 63, formatPicture(v.product, ProductPicture));
@@ -94,14 +112,11 @@ Screen multiplyScreen(Session& s, AddingState& state) {
 
 Screen divideScreen(Session& s, AddingState& state) {
     MulDivValues& v = state.mulDiv;
-    s.writeAt(23, 5, ">> USE DECIMAL POINT FOR PRECISION");
-    s.writeAt(13, 66, "DIVIDE ");
-    s.writeAt(16, 66, "BY");
-    s.writeAt(19, 66, "RESULT ");
-    v.dividendText = s.readAt(14, 66);
-    v.dividend = typedNumber(v.dividendText);
-    v.divisorText = s.readAt(17, 66);
-    v.divisor = typedNumber(v.divisorText);
+    Operands typed = readBox(s, 13, "DIVIDE ", "BY");
+    v.dividendText = std::move(typed.firstText);
+    v.dividend = typed.first;
+    v.divisorText = std::move(typed.secondText);
+    v.divisor = typed.second;
     if (v.divisor == 0) v.divisor = 1;  // the typed text stays on screen as it was
     v.quotient = store(divide(v.dividend, v.divisor));
     s.writeAt(20, 63, formatPicture(v.quotient, QuotientPicture));

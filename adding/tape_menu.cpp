@@ -6,6 +6,7 @@
 #include "adding/tape.hpp"
 #include "console/amount.hpp"
 #include "console/number.hpp"
+#include "desk/menu.hpp"
 
 namespace calc {
 
@@ -65,21 +66,19 @@ Screen totalTape(Session& s, AddingState& state) {
 
 Screen tapeSubMenu(Session& s, AddingState& state) {
     s.writeAt(23, 20, "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE");
-    // Keys pressed while the tape was totalled or printed are not answers.
-    s.console.discardTypeAhead();
     s.writeAt(24, 20, "  OR PRESS <ENTER> TO CONTINUE.", LineEnd::No);
-    for (;;) {
-        const std::string subMenuChoice = stripCommas(s.readAt(23, 4, "WHAT NUMBER "));
-        if (subMenuChoice.empty()) return continueWithTotal(s, state);
-        if (subMenuChoice == "1") return clearAndAdd(s, state);
-        if (subMenuChoice == "2") return openMultiply(s, state);
-        if (subMenuChoice == "3") return openDivide(s, state);
-        if (subMenuChoice == "4") {
-            s.console.clearScreen();
-            resetTotals(state);
-            return Screen::MainMenu;
-        }
-        if (subMenuChoice == "5") return Screen::PrintTape;
+    // Keys pressed while the tape was totalled or printed are not answers.
+    switch (readMenu(s, {.row = 23, .column = 4, .prompt = "WHAT NUMBER ", .answers = {"", "1", "2", "3", "4", "5"},
+                         .discardTypeAhead = true})) {
+    case 0: return continueWithTotal(s, state);
+    case 1: return clearAndAdd(s, state);
+    case 2: return openMultiply(s, state);
+    case 3: return openDivide(s, state);
+    case 4:
+        s.console.clearScreen();
+        resetTotals(state);
+        return Screen::MainMenu;
+    default: return Screen::PrintTape;
     }
 }
 

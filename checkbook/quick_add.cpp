@@ -7,6 +7,7 @@
 #include "console/amount.hpp"
 #include "console/frames.hpp"
 #include "console/number.hpp"
+#include "desk/menu.hpp"
 
 namespace calc {
 
@@ -38,20 +39,16 @@ void writeAmount(Session& s, int row, double value) {
 // into another pass, "/" goes back to deposit line 1.
 Screen whichOne(Session& s, CheckbookState& st) {
     s.writeAt(23, 5, "WHICH ONE ? ");
-    for (;;) {
-        st.whichOneAnswer = s.readAt(23, 17, " ");
-        if (st.whichOneAnswer.empty()) {
-            st.startBalance = st.runningBalance[QuickAddLines];
-            clearMessageRow(s);
-            clearQuickAddArea(s);
-            return Screen::QuickAddCarry;
-        }
-        if (st.whichOneAnswer == "/") {
-            st.firstDepositText.clear();
-            clearCheckbookPrompts(s);
-            return Screen::DepositEntry;
-        }
+    if (readMenu(s, {.row = 23, .column = 17, .prompt = " ", .answers = {"", "/"}, .commas = Commas::AsTyped},
+                 &st.whichOneAnswer) == 0) {
+        st.startBalance = st.runningBalance[QuickAddLines];
+        clearMessageRow(s);
+        clearQuickAddArea(s);
+        return Screen::QuickAddCarry;
     }
+    st.firstDepositText.clear();
+    clearCheckbookPrompts(s);
+    return Screen::DepositEntry;
 }
 
 // The eight ADD/SUB lines from row 4 on, each followed by its running balance, then the
@@ -120,20 +117,13 @@ Screen checkbookScreen(Session& s) {
 // The answer is compared as typed: " 1", "1." and "1," select nothing.
 Screen checkbookMenu(Session& s, CheckbookState& st) {
     s.writeAt(23, 20, CheckbookMenuLine);
-    for (;;) {
-        st.checkbookChoice = s.readAt(23, 5, "WHAT NUMBER ");
-        if (st.checkbookChoice == "1") {
-            clearQuickAddArea(s);
-            clearMessageRow(s);
-            return Screen::QuickAddStart;
-        }
-        if (st.checkbookChoice == "2") {
-            clearQuickAddArea(s);
-            clearMessageRow(s);
-            return Screen::StatementScreen;
-        }
-        if (st.checkbookChoice == "3") return Screen::MainMenu;
-    }
+    const std::size_t choice = readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER ",
+                                            .answers = {"1", "2", "3"}, .commas = Commas::AsTyped},
+                                        &st.checkbookChoice);
+    if (choice == 2) return Screen::MainMenu;
+    clearQuickAddArea(s);
+    clearMessageRow(s);
+    return choice == 0 ? Screen::QuickAddStart : Screen::StatementScreen;
 }
 
 Screen quickAddStart(Session& s) {
@@ -169,40 +159,33 @@ Screen quickAddRestart(Session& s, CheckbookState& st) {
 // "5" (back to the main menu dropping the adding machine's carried balance too) and "/"
 // (straight to the deposit lines) are not shown in the menu line.
 Screen quickAddClosingMenu(Session& s, AddingState& adding, CheckbookState& st) {
-    s.console.discardTypeAhead();
-    for (;;) {
-        st.quickAddChoice = stripCommas(s.readAt(23, 5, "WHAT NUMBER  "));
-        const std::string& choice = st.quickAddChoice;
-        if (choice.empty()) {
-            st.startBalance = st.runningBalance[QuickAddLines];
-            clearMessageRow(s);
-            clearQuickAddArea(s);
-            return Screen::QuickAddCarry;
-        }
-        if (choice == "1") {
-            clearMessageRow(s);
-            clearQuickAddArea(s);
-            return Screen::QuickAddRestart;
-        }
-        if (choice == "2") {
-            clearMessageRow(s);
-            clearCheckbookPrompts(s);
-            return Screen::StatementScreen;
-        }
-        if (choice == "3") {
-            resetQuickAdd(s, st);
-            return Screen::MainMenu;
-        }
-        if (choice == "5") {
-            s.console.clearScreen();
-            resetTotals(adding);
-            return Screen::MainMenu;
-        }
-        if (choice == "/") {
-            st.firstDepositText.clear();
-            clearCheckbookPrompts(s);
-            return Screen::DepositEntry;
-        }
+    switch (readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER  ", .answers = {"", "1", "2", "3", "5", "/"},
+                         .discardTypeAhead = true},
+                     &st.quickAddChoice)) {
+    case 0:
+        st.startBalance = st.runningBalance[QuickAddLines];
+        clearMessageRow(s);
+        clearQuickAddArea(s);
+        return Screen::QuickAddCarry;
+    case 1:
+        clearMessageRow(s);
+        clearQuickAddArea(s);
+        return Screen::QuickAddRestart;
+    case 2:
+        clearMessageRow(s);
+        clearCheckbookPrompts(s);
+        return Screen::StatementScreen;
+    case 3:
+        resetQuickAdd(s, st);
+        return Screen::MainMenu;
+    case 4:
+        s.console.clearScreen();
+        resetTotals(adding);
+        return Screen::MainMenu;
+    default:
+        st.firstDepositText.clear();
+        clearCheckbookPrompts(s);
+        return Screen::DepositEntry;
     }
 }
 

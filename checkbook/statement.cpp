@@ -6,6 +6,7 @@
 #include "checkbook/checkbook.hpp"
 #include "console/amount.hpp"
 #include "console/frames.hpp"
+#include "desk/menu.hpp"
 
 namespace calc {
 
@@ -112,26 +113,23 @@ Screen depositEntry(Session& s, CheckbookState& st) {
 
 // The answer is compared as typed; every way out resets the statement.
 Screen statementClosingMenu(Session& s, CheckbookState& st) {
-    for (;;) {
-        s.writeAt(23, 5, std::string(16, ' '));
-        st.statementChoice = s.readAt(23, 5, "WHAT NUMBER ");
-        if (st.statementChoice == "1") {
-            clearStatementArea(s);
-            resetStatement(st);
-            clearCheckbookPrompts(s);
-            return Screen::StatementScreen;
-        }
-        if (st.statementChoice == "2") {
-            clearCheckbookPrompts(s);
-            resetStatement(st);
-            clearStatementArea(s);
-            clearQuickAddArea(s);
-            return Screen::QuickAddStart;
-        }
-        if (st.statementChoice == "3") {
-            resetStatement(st);
-            return Screen::MainMenu;
-        }
+    switch (readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER ", .answers = {"1", "2", "3"},
+                         .commas = Commas::AsTyped, .blanksBefore = 16},
+                     &st.statementChoice)) {
+    case 0:
+        clearStatementArea(s);
+        resetStatement(st);
+        clearCheckbookPrompts(s);
+        return Screen::StatementScreen;
+    case 1:
+        clearCheckbookPrompts(s);
+        resetStatement(st);
+        clearStatementArea(s);
+        clearQuickAddArea(s);
+        return Screen::QuickAddStart;
+    default:
+        resetStatement(st);
+        return Screen::MainMenu;
     }
 }
 

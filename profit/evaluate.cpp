@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/number.hpp"
+#include "desk/menu.hpp"
 #include "profit/text_page.hpp"
 
 namespace calc {
@@ -97,23 +98,11 @@ Screen evaluateProfit(Session& s, EvaluationState& state) {
     if (readSecondColumn(s, state) == SecondColumnEnd::Results) showResults(s, state);
 
     s.writeAt(23, 25, "1. START OVER   2. PROFIT MENU   3. MAIN MENU");
-    for (;;) {
-        state.evalAnswer = stripCommas(s.readAt(23, 2, "WHAT NUMBER   "));
-        if (state.evalAnswer == "1") {
-            s.console.clearScreen();
-            resetEvaluation(state);
-            return Screen::EvaluateProfit;
-        }
-        if (state.evalAnswer == "2") {
-            s.console.clearScreen();
-            resetEvaluation(state);
-            return Screen::ProfitMenu;
-        }
-        if (state.evalAnswer == "3") {
-            resetEvaluation(state);
-            return Screen::MainMenu;
-        }
-    }
+    const std::size_t answer = readMenu(
+        s, {.row = 23, .column = 2, .prompt = "WHAT NUMBER   ", .answers = {"1", "2", "3"}}, &state.evalAnswer);
+    if (answer != 2) s.console.clearScreen();
+    resetEvaluation(state);
+    return answer == 0 ? Screen::EvaluateProfit : answer == 1 ? Screen::ProfitMenu : Screen::MainMenu;
 }
 
 }  // namespace calc

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/number.hpp"
+#include "desk/menu.hpp"
 #include "profit/text_page.hpp"
 
 namespace calc {
@@ -111,12 +112,10 @@ Screen itemSellingPrice(Session& s, ItemPriceState& state) {
         showItemPrices(s, state);
         clearPriceLowerRows(s);
         s.writeAt(22, 20, ClosingMenu);
-        for (;;) {
-            state.priceAnswer = stripCommas(s.readAt(23, 2, "WHAT NUMBER "));
-            if (state.priceAnswer == "1") break;
-            if (state.priceAnswer == "2") return Screen::ProfitMenu;
-            if (state.priceAnswer == "3") return Screen::MainMenu;
-        }
+        const std::size_t answer = readMenu(
+            s, {.row = 23, .column = 2, .prompt = "WHAT NUMBER ", .answers = {"1", "2", "3"}}, &state.priceAnswer);
+        if (answer == 1) return Screen::ProfitMenu;
+        if (answer == 2) return Screen::MainMenu;
         state.itemCost = 0;
         clearPriceFields(s);
     }

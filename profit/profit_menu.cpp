@@ -4,6 +4,7 @@
 
 #include "console/cp437.hpp"
 #include "console/number.hpp"
+#include "desk/menu.hpp"
 #include "profit/text_page.hpp"
 
 namespace calc {
@@ -26,14 +27,10 @@ Screen showProfitMenu(Session& s, ProfitState& state) {
     s.writeHighlighted(16, 29, " 3. PROFIT CHART       ");
     s.writeHighlighted(17, 29, " 4. MAIN MENU          ");
     // An answer that selects nothing only brings the prompt back; nothing is redrawn.
-    for (;;) {
-        state.profitMenuAnswer = stripCommas(s.readAt(21, 10, "WHAT NUMBER   "));
-        const std::string& answer = state.profitMenuAnswer;
-        if (answer == "1") return Screen::ItemSellingPrice;
-        if (answer == "2") return Screen::EvaluateProfit;
-        if (answer == "3") return Screen::ProfitChart;
-        if (answer == "4") return Screen::MainMenu;
-    }
+    static constexpr Screen Choices[] = {Screen::ItemSellingPrice, Screen::EvaluateProfit, Screen::ProfitChart,
+                                         Screen::MainMenu};
+    return Choices[readMenu(s, {.row = 21, .column = 10, .prompt = "WHAT NUMBER   ", .answers = {"1", "2", "3", "4"}},
+                            &state.profitMenuAnswer)];
 }
 
 Screen showProfitChart(Session& s, ProfitState& state) {

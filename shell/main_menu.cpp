@@ -6,6 +6,7 @@
 #include "console/cp437.hpp"
 #include "console/frames.hpp"
 #include "console/number.hpp"
+#include "desk/menu.hpp"
 
 namespace calc {
 
@@ -51,24 +52,20 @@ void drawMainMenu(Session& s) {
 Screen mainMenu(Desk& desk) {
     Session& s = desk.session;
     drawMainMenu(s);
-    for (;;) {
-        const std::string menuChoice = stripCommas(s.readAt(21, 15, "What Number "));
-        if (menuChoice == "1") {
-            clearTapeEntries(desk.adding);
-            return Screen::OpenTape;
-        }
-        if (menuChoice == "2") return Screen::ProfitMenu;
-        if (menuChoice == "3") {
-            s.console.clearScreen();
-            clearTapeEntries(desk.adding);
-            drawTapeFrame(s);
-            return Screen::CheckbookScreen;
-        }
-        if (menuChoice == "4") return Screen::Instructions;
-        if (menuChoice == "5") {
-            s.console.clearScreen();
-            return Screen::Quit;
-        }
+    switch (readMenu(s, {.row = 21, .column = 15, .prompt = "What Number ", .answers = {"1", "2", "3", "4", "5"}})) {
+    case 0:
+        clearTapeEntries(desk.adding);
+        return Screen::OpenTape;
+    case 1: return Screen::ProfitMenu;
+    case 2:
+        s.console.clearScreen();
+        clearTapeEntries(desk.adding);
+        drawTapeFrame(s);
+        return Screen::CheckbookScreen;
+    case 3: return Screen::Instructions;
+    default:
+        s.console.clearScreen();
+        return Screen::Quit;
     }
 }
 

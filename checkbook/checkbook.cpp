@@ -2,7 +2,7 @@
 
 namespace calc {
 
-Screen runCheckbook(Screen screen, Session& session, AddingState& adding, CheckbookState& state) {
+Screen runCheckbook(Screen screen, Session& session, CheckbookState& state) {
     switch (screen) {
     case Screen::CheckbookScreen: return checkbookScreen(session);
     case Screen::CheckbookMenu: return checkbookMenu(session, state);
@@ -10,7 +10,7 @@ Screen runCheckbook(Screen screen, Session& session, AddingState& adding, Checkb
     case Screen::QuickAddAskBalance: return quickAddAskBalance(session, state);
     case Screen::QuickAddCarry: return quickAddCarry(session, state);
     case Screen::QuickAddRestart: return quickAddRestart(session, state);
-    case Screen::QuickAddClosingMenu: return quickAddClosingMenu(session, adding, state);
+    case Screen::QuickAddClosingMenu: return quickAddClosingMenu(session, state);
     case Screen::StatementScreen: return statementScreen(session, state);
     case Screen::DepositEntry: return depositEntry(session, state);
     case Screen::StatementClosingMenu: return statementClosingMenu(session, state);

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "adding/adding.hpp"
 #include "console/screen_id.hpp"
 #include "console/session.hpp"
 
@@ -37,7 +36,7 @@ struct CheckbookState {
 };
 
 // Runs one checkbook screen and returns the screen to go on with.
-Screen runCheckbook(Screen screen, Session& session, AddingState& adding, CheckbookState& state);
+Screen runCheckbook(Screen screen, Session& session, CheckbookState& state);
 
 // Screens of the quick add.
 Screen checkbookScreen(Session& s);
@@ -46,7 +45,7 @@ Screen quickAddStart(Session& s);
 Screen quickAddAskBalance(Session& s, CheckbookState& st);
 Screen quickAddCarry(Session& s, CheckbookState& st);
 Screen quickAddRestart(Session& s, CheckbookState& st);
-Screen quickAddClosingMenu(Session& s, AddingState& adding, CheckbookState& st);
+Screen quickAddClosingMenu(Session& s, CheckbookState& st);
 
 // Screens of the statement.
 Screen statementScreen(Session& s, CheckbookState& st);

@@ -158,7 +158,7 @@ Screen quickAddRestart(Session& s, CheckbookState& st) {
 
 // "5" (back to the main menu dropping the adding machine's carried balance too) and "/"
 // (straight to the deposit lines) are not shown in the menu line.
-Screen quickAddClosingMenu(Session& s, AddingState& adding, CheckbookState& st) {
+Screen quickAddClosingMenu(Session& s, CheckbookState& st) {
     switch (readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER  ", .answers = {"", "1", "2", "3", "5", "/"},
                          .discardTypeAhead = true},
                      &st.quickAddChoice)) {
@@ -180,8 +180,7 @@ Screen quickAddClosingMenu(Session& s, AddingState& adding, CheckbookState& st) 
         return Screen::MainMenu;
     case 4:
         s.console.clearScreen();
-        resetTotals(adding);
-        return Screen::MainMenu;
+        return Screen::ResetTotalsAndMainMenu;
     default:
         st.firstDepositText.clear();
         clearCheckbookPrompts(s);

@@ -8,6 +8,7 @@ enum class Screen {
     // shell
     MainMenu,
     ResetScreenAndMainMenu,
+    ResetTotalsAndMainMenu,
     Instructions,
     Quit,
     // adding machine

@@ -12,6 +12,7 @@ Screen runScreen(Screen screen, Desk& desk) {
     switch (screen) {
     case Screen::MainMenu: return mainMenu(desk);
     case Screen::ResetScreenAndMainMenu: return resetScreenAndMainMenu(desk);
+    case Screen::ResetTotalsAndMainMenu: return resetTotalsAndMainMenu(desk);
     case Screen::Instructions: return showInstructions(desk.session);
     case Screen::Quit: return Screen::Quit;
     case Screen::OpenTape:
@@ -33,7 +34,7 @@ Screen runScreen(Screen screen, Desk& desk) {
     case Screen::QuickAddClosingMenu:
     case Screen::StatementScreen:
     case Screen::DepositEntry:
-    case Screen::StatementClosingMenu: return runCheckbook(screen, desk.session, desk.adding, desk.checkbook);
+    case Screen::StatementClosingMenu: return runCheckbook(screen, desk.session, desk.checkbook);
     case Screen::ProfitMenu:
     case Screen::ProfitChart:
     case Screen::ItemSellingPrice:

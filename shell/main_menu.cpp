@@ -25,6 +25,11 @@ void drawMenuBox(Session& s) {
     s.writeAt(19, 27, glyph::DoubleBottomLeft + std::string(25, glyph::DoubleHorizontal) + glyph::DoubleBottomRight);
 }
 
+Screen resetTotalsAndMainMenu(Desk& desk) {
+    resetTotals(desk.adding);
+    return Screen::MainMenu;
+}
+
 namespace {
 
 void drawMainMenu(Session& s) {

@@ -11,6 +11,8 @@ inline constexpr std::string_view MakersNotice = "(C) Holvarine Software  Versio
 
 // Sets the normal pair and enters the main menu.
 Screen resetScreenAndMainMenu(Desk& desk);
+// The quick add's way back that drops the adding machine's total and carried balance too.
+Screen resetTotalsAndMainMenu(Desk& desk);
 // Clears the screen, draws the menu and reads choices until one is valid.
 Screen mainMenu(Desk& desk);
 void drawMenuBox(Session& s);

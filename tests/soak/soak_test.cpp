@@ -42,8 +42,8 @@ constexpr std::size_t BetweenRunsSlackBlocks = 2;
 constexpr std::size_t WithinRunSlackBytes = 32 * 1024;
 constexpr std::size_t WithinRunSlackBlocks = 256;
 
-constexpr std::array<std::string_view, 28> ScreenNames{
-    "MainMenu", "ResetScreenAndMainMenu", "Instructions", "Quit", "OpenTape", "OfferBalance",
+constexpr std::array<std::string_view, 29> ScreenNames{
+    "MainMenu", "ResetScreenAndMainMenu", "ResetTotalsAndMainMenu", "Instructions", "Quit", "OpenTape", "OfferBalance",
     "CompleteFirstEntry", "TotalTape", "TapeSubMenu", "MultiplyScreen", "MultiplySubMenu",
     "DivideScreen", "DivideSubMenu", "PrintTape", "CheckbookScreen", "CheckbookMenu",
     "QuickAddStart", "QuickAddAskBalance", "QuickAddCarry", "QuickAddRestart", "QuickAddClosingMenu",

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/frames.hpp"
-#include "console/screen_id.hpp"
-#include "console/session.hpp"
+#include "desk/frames.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
 
 namespace calc {
 
@@ -15,6 +15,13 @@ inline constexpr int TapeLines = 60;
 
 // The picture of every tape amount, the subtotal, the total and the carried balance.
 inline constexpr std::string_view TapeAmountPicture = "###,###,###.##";
+
+// The values of the multiply/divide panel; clearMulDivPanel resets them with the panel.
+struct MulDivValues {
+    double multiplicand = 0, multiplier = 0, product = 0;
+    double dividend = 0, divisor = 0, quotient = 0;
+    std::string multiplicandText, multiplierText, dividendText, divisorText;
+};
 
 struct AddingState {
     std::array<double, TapeLines + 1> tapeEntry{};  // 1-based: tapeEntry[1..60]

@@ -58,6 +58,11 @@ Screen toDivide(Session& s, AddingState& state) {
 
 }  // namespace
 
+void clearMulDivPanel(Session& s, MulDivValues& values) {
+    for (int r = 3; r <= 20; ++r) s.writeAt(r, 61, std::string(18, ' '));
+    values = MulDivValues{};
+}
+
 void clearMultiplyBox(Session& s) {
     s.writeAt(4, 61, std::string(17, ' '));
     s.writeAt(7, 61, std::string(17, ' '));

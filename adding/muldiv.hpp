@@ -11,6 +11,8 @@ Screen multiplySubMenu(Session& s, AddingState& state);
 Screen divideScreen(Session& s, AddingState& state);
 Screen divideSubMenu(Session& s, AddingState& state);
 
+// Blanks the whole panel, labels included, and resets its values.
+void clearMulDivPanel(Session& s, MulDivValues& values);
 // Blanks the input and result rows of the multiply box; its labels stay.
 void clearMultiplyBox(Session& s);
 // Blanks the input and result rows of the divide box and sets its three values to 0.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "adding/muldiv.hpp"
 #include "testsupport/desk_fixture.hpp"
 
 namespace calc {
@@ -193,6 +194,23 @@ TEST(MulDivTest, OverflowGoesThroughTheHandler) {
         EXPECT_EQ(after.text(23, 5, 57), Offer) << c.box;
         EXPECT_EQ(after.desk.current, Screen::OfferBalance) << c.box;
     }
+}
+
+TEST(MulDivTest, PanelBlanksAndResetsItsValues) {
+    TestDesk t;
+    for (int r = 1; r <= 22; ++r) t.session.writeAt(r, 60, std::string(20, 'z'), LineEnd::No);
+    MulDivValues v;
+    v.multiplicand = 75;
+    v.quotient = 3;
+    v.divisorText = "4";
+    clearMulDivPanel(t.session, v);
+    EXPECT_EQ(t.text(3, 60, 20), "z" + std::string(18, ' ') + "z");
+    EXPECT_EQ(t.text(20, 60, 20), "z" + std::string(18, ' ') + "z");
+    EXPECT_EQ(t.text(2, 60, 20), std::string(20, 'z'));
+    EXPECT_EQ(t.text(21, 60, 20), std::string(20, 'z'));
+    EXPECT_EQ(v.multiplicand, 0);
+    EXPECT_EQ(v.quotient, 0);
+    EXPECT_EQ(v.divisorText, "");
 }
 
 }  // namespace

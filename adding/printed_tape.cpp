@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/amount.hpp"
-#include "console/clock.hpp"
+#include "desk/clock.hpp"
 
 namespace calc {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "console/clock.hpp"
+#include "desk/clock.hpp"
 #include "console/colour_file.hpp"
 #include "console/headless.hpp"
-#include "console/printer.hpp"
+#include "desk/printer.hpp"
 #include "shell/desk.hpp"
 #include "shell/dispatch.hpp"
 

@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.hpp"
+#include "desk/clock.hpp"
 #include "console/console.hpp"
 #include "console/device.hpp"
 #include "console/headless.hpp"
-#include "console/printer.hpp"
-#include "console/session.hpp"
+#include "desk/printer.hpp"
+#include "desk/session.hpp"
 #include "shell/desk.hpp"
 #include "shell/dispatch.hpp"
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "console/screen_id.hpp"
-#include "console/session.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
 
 namespace calc {
 

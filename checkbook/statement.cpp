@@ -5,7 +5,7 @@
 
 #include "checkbook/checkbook.hpp"
 #include "console/amount.hpp"
-#include "console/frames.hpp"
+#include "desk/frames.hpp"
 #include "desk/menu.hpp"
 
 namespace calc {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "console/error.hpp"
-#include "console/error_report.hpp"
 #include "console/headless.hpp"
 
 namespace calc {
@@ -280,24 +279,6 @@ TEST(HeadlessTest, ScriptedPlacementsWritesAndReadLinesGiveTheWholeScreen) {
     EXPECT_EQ(hc.attr(13, 40), attrOf(15, 1));
     EXPECT_EQ(hc.cursorRow(), 25);
     EXPECT_EQ(hc.cursorCol(), 79);
-}
-
-}  // namespace
-}  // namespace calc
-
-namespace calc {
-namespace {
-
-TEST(ErrorReportTest, ShowsCodeAndLocationInLightGreyAfterALineEnd) {
-    const RaisedError e(53, 120);
-    EXPECT_EQ(errorReportText(e), "Error 53  at pgm-ctr: 120 ");
-    HeadlessConsole hc;
-    hc.console.setColours(15, 1);
-    hc.console.placeCursor(10, 16);
-    hc.console.writeText("PRESS ANY KEY", LineEnd::No);
-    errorReport(hc.console, e);
-    EXPECT_EQ(hc.text(11, 1, 26), "Error 53  at pgm-ctr: 120 ");
-    EXPECT_EQ(hc.attr(11, 1), attrOf(7, 0));
 }
 
 }  // namespace

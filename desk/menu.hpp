@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/session.hpp"
+#include "desk/session.hpp"
 
 namespace calc {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/error_report.hpp"
+#include "desk/error_report.hpp"
 #include "launcher/monsetup.hpp"
 #include "platform/command_line.hpp"
 #include "platform/exec.hpp"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "console/error_report.hpp"
+#include "desk/error_report.hpp"
 #include "console/file_path.hpp"
 
 namespace calc {

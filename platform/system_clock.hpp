@@ -1,5 +1,5 @@
 #pragma once
-#include "console/clock.hpp"
+#include "desk/clock.hpp"
 
 namespace calc {
 

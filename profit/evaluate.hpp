@@ -1,8 +1,8 @@
 #pragma once
 // The evaluate profit screen: two columns of up to ten amounts over the "EVALASC" page,
 // their totals, the difference and the difference as a share of the second total.
-#include "console/screen_id.hpp"
-#include "console/session.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
 #include "profit/profit.hpp"
 
 namespace calc {

@@ -2,8 +2,8 @@
 // The item selling price screen: five selling prices at fixed mark-ups on one item's cost,
 // with the profit on twelve items at each, over the "profasc" page.
 #include "console/amount.hpp"
-#include "console/screen_id.hpp"
-#include "console/session.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
 #include "profit/profit.hpp"
 
 namespace calc {

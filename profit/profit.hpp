@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/amount.hpp"
-#include "console/screen_id.hpp"
-#include "console/session.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
 
 namespace calc {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The profit menu, the hub of the profit screens, and the profit chart page.
-#include "console/screen_id.hpp"
-#include "console/session.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
 #include "profit/profit.hpp"
 
 namespace calc {

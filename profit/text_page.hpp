@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/session.hpp"
+#include "desk/session.hpp"
 
 namespace calc {
 

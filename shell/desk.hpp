@@ -5,7 +5,7 @@
 
 #include "adding/adding.hpp"
 #include "checkbook/checkbook.hpp"
-#include "console/session.hpp"
+#include "desk/session.hpp"
 #include "profit/profit.hpp"
 
 namespace calc {

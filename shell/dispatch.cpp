@@ -1,6 +1,6 @@
 #include "shell/dispatch.hpp"
 
-#include "console/error_report.hpp"
+#include "desk/error_report.hpp"
 #include "shell/error_handler.hpp"
 #include "shell/instructions.hpp"
 #include "shell/main_menu.hpp"

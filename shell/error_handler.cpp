@@ -1,7 +1,7 @@
 #include "shell/error_handler.hpp"
 
 #include "console/error.hpp"
-#include "console/frames.hpp"
+#include "desk/frames.hpp"
 
 namespace calc {
 

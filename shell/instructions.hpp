@@ -1,6 +1,6 @@
 #pragma once
-#include "console/screen_id.hpp"
-#include "console/session.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
 
 namespace calc {
 

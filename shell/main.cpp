@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/error_report.hpp"
+#include "desk/error_report.hpp"
 #include "platform/command_line.hpp"
 #include "platform/handover.hpp"
 #include "platform/spooler/spooler_port.hpp"

@@ -4,7 +4,7 @@
 
 #include "console/amount.hpp"
 #include "console/cp437.hpp"
-#include "console/frames.hpp"
+#include "desk/frames.hpp"
 #include "console/number.hpp"
 #include "desk/menu.hpp"
 

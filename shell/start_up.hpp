@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "console/screen_id.hpp"
+#include "desk/screen_id.hpp"
 #include "shell/desk.hpp"
 
 namespace calc {

@@ -7,7 +7,7 @@
 
 #include "console/colour_file.hpp"
 #include "console/headless.hpp"
-#include "console/printer.hpp"
+#include "desk/printer.hpp"
 #include "shell/desk.hpp"
 
 namespace calc {

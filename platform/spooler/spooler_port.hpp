@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printer.hpp"
+#include "desk/printer.hpp"
 #include "platform/spooler/spooler_api.h"
 
 namespace calc {

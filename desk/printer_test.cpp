@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "console/clock.hpp"
+#include "desk/clock.hpp"
 #include "console/error.hpp"
-#include "console/printer.hpp"
+#include "desk/printer.hpp"
 
 namespace calc {
 namespace {

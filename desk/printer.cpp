@@ -1,4 +1,4 @@
-#include "console/printer.hpp"
+#include "desk/printer.hpp"
 
 #include "console/error.hpp"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/clock.hpp"
+#include "desk/clock.hpp"
 #include "console/console.hpp"
-#include "console/printer.hpp"
+#include "desk/printer.hpp"
 
 namespace calc {
 

@@ -1,4 +1,4 @@
-#include "console/session.hpp"
+#include "desk/session.hpp"
 
 #include "console/amount.hpp"
 

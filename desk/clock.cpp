@@ -1,4 +1,4 @@
-#include "console/clock.hpp"
+#include "desk/clock.hpp"
 
 #include <cstdio>
 

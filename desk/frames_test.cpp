@@ -1,4 +1,4 @@
-#include "console/frames.hpp"
+#include "desk/frames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,22 +71,6 @@ TEST_F(FramesTest, MessageAndHintRowsBlankWithoutScrolling) {
     EXPECT_EQ(hc.row(24), "x" + std::string(76, ' ') + "xx ");
     EXPECT_EQ(hc.row(1), std::string(79, 'x') + " ");
     EXPECT_EQ(hc.row(25), std::string(79, 'x') + " ");
-}
-
-TEST_F(FramesTest, MulDivPanelBlanksAndResetsItsValues) {
-    for (int r = 1; r <= 22; ++r) session.writeAt(r, 60, std::string(20, 'z'), LineEnd::No);
-    MulDivValues v;
-    v.multiplicand = 75;
-    v.quotient = 3;
-    v.divisorText = "4";
-    clearMulDivPanel(session, v);
-    EXPECT_EQ(hc.text(3, 60, 20), "z" + std::string(18, ' ') + "z");
-    EXPECT_EQ(hc.text(20, 60, 20), "z" + std::string(18, ' ') + "z");
-    EXPECT_EQ(hc.text(2, 60, 20), std::string(20, 'z'));
-    EXPECT_EQ(hc.text(21, 60, 20), std::string(20, 'z'));
-    EXPECT_EQ(v.multiplicand, 0);
-    EXPECT_EQ(v.quotient, 0);
-    EXPECT_EQ(v.divisorText, "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/error_report.hpp"
+#include "desk/error_report.hpp"
 
 #include "console/number.hpp"
 

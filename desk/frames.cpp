@@ -1,4 +1,4 @@
-#include "console/frames.hpp"
+#include "desk/frames.hpp"
 
 #include "console/cp437.hpp"
 
@@ -55,9 +55,5 @@ void clearTapeArea(Session& s) {
     restoreBottomRule(s);
 }
 
-void clearMulDivPanel(Session& s, MulDivValues& values) {
-    for (int r = 3; r <= 20; ++r) s.writeAt(r, 61, std::string(18, ' '));
-    values = MulDivValues{};
-}
 
 }  // namespace calc

@@ -100,6 +100,22 @@ TEST(FileReader, AnythingButARegularFileIsMissing) {
     ::close(writerEnd);
 }
 
+// A FIFO swapped in after the type was looked up by name: the open does not wait for a
+// writer, and the check on the opened file refuses it.
+TEST(FileReader, TheOpenedFileIsCheckedAgain) {
+    Folder folder;
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    FakeCalls restore;
+    fileCalls().stat = [](const char*, struct stat* st) {
+        *st = {};
+        st->st_mode = S_IFREG | 0600;
+        return 0;
+    };
+    FileReader reader;
+    EXPECT_EQ(reader.open(folder.path() / "fifo"), ENOENT);
+    EXPECT_EQ(reader.get(), -1);
+}
+
 TEST(FileReader, StopsAtItsBound) {
     Folder folder;
     const struct {

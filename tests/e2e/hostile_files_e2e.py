@@ -308,8 +308,9 @@ class InterruptedCallTest(WritingFolderCase):
         return screens, colour_file, sorted(os.listdir(folder))
 
     def test_interrupted_file_calls_change_nothing_seen(self):
-        if not strace_available() or not is_root():
-            self.skipTest("needs strace and root (for a PID namespace)")
+        if not strace_available() or subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "true"],
+                                                    capture_output=True).returncode != 0:
+            self.skipTest("needs strace and a PID namespace of its own")
         plain = self.walk(self.launcher_folder(colour_file=None)[1], ["/bin/sh", "-c", 'exec "$0"'])
         folder = self.launcher_folder(colour_file=None)[1]
         log = os.path.join(self.tmp.name, "strace.log")

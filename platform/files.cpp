@@ -71,7 +71,7 @@ int finish(int fd, std::string_view bytes) {
 }
 
 // The temporary file's path where a signal handler can reach it without allocating.
-constexpr std::array<int, 3> EndingSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 char temporaryPath[PATH_MAX];
 volatile sig_atomic_t temporaryExists = 0;
 std::array<struct sigaction, EndingSignals.size()> earlierActions{};

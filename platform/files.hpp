@@ -52,7 +52,7 @@ private:
 // that is renamed over it, so that the file is always whole. A folder that takes no new file
 // has an existing regular file of its own written in place, never through a link. A file that
 // may not be written is left alone. The temporary file is removed on failure and when SIGINT,
-// SIGTERM or SIGHUP ends the process while it exists. Returns 0 or the failure's errno.
+// SIGTERM, SIGHUP or SIGQUIT ends the process while it exists. Returns 0 or the failure's errno.
 int replaceFile(const std::string& folder, std::string_view name, std::string_view bytes);
 
 // The system calls the two above make, each replaceable by a failing fake in tests.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -338,7 +339,7 @@ TEST(ReplaceFile, ASymlinkKeptInAFolderThatFlipsIsNeverWrittenThrough) {
 // An ending signal while the temporary file exists: it goes, and the earlier action (here a
 // handler that reports itself, as the terminal guard's puts the terminal back) still runs.
 TEST(ReplaceFile, AnEndingSignalRemovesTheTemporary) {
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         for (const bool earlierHandler : {false, true}) {
             Folder folder;
             folder.make("INST.DAT", "old");
@@ -346,6 +347,8 @@ TEST(ReplaceFile, AnEndingSignalRemovesTheTemporary) {
             ASSERT_EQ(::pipe(report), 0);
             const pid_t pid = ::fork();
             if (pid == 0) {
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
                 static int reportFd = report[1];
                 if (earlierHandler) {
                     struct sigaction action{};

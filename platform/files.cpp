@@ -261,7 +261,7 @@ int replaceFile(const std::string& folder, std::string_view name, std::string_vi
     const int fd = guard.create(inFolder(folder, std::string(name) + "." + std::to_string(::getpid())), temporary);
     if (fd < 0) {
         const int error = errno;
-        // A folder that takes no new files may still hold a colour file that can be written.
+        // A folder that takes no new files may still hold a file of the user that can be written.
         if ((error == EACCES || error == EPERM) &&
             retrying([&] { return ::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW); }) == 0)
             return writeInPlace(target, bytes);

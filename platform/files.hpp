@@ -50,9 +50,10 @@ private:
 
 // Replaces name in folder with bytes, written to a temporary "<name>.<pid>.<n>.tmp" beside it
 // that is renamed over it, so that the file is always whole. A folder that takes no new file
-// has an existing regular file of its own written in place, never through a link. A file that
-// may not be written is left alone. The temporary file is removed on failure and when SIGINT,
-// SIGTERM, SIGHUP or SIGQUIT ends the process while it exists. Returns 0 or the failure's errno.
+// has an existing regular file with no other name written in place, never through a link. A
+// file that may not be written is left alone. The temporary file is removed on failure and
+// when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the process while it exists. Returns 0 or the
+// failure's errno; a link, FIFO or device in place gives EACCES.
 int replaceFile(const std::string& folder, std::string_view name, std::string_view bytes);
 
 // The system calls the two above make, each replaceable by a failing fake in tests.

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "console/amount.hpp"
 #include "console/error.hpp"
+#include "platform/files.hpp"
 
 namespace calc {
 namespace {
@@ -184,6 +186,24 @@ TEST_F(ColourFile, AFileLongerThanOnePieceReadsAsItsBytesDo) {
 TEST_F(ColourFile, MissingFileRaisesFileNotFound) {
     EXPECT_EQ(readRaising(), err::FileNotFound);
     EXPECT_EQ(values_, (std::array<float, 8>{99, 99, 99, 99, 99, 99, 99, 99}));
+}
+
+TEST_F(ColourFile, AFileThatIsNoRegularFileIsMissing) {
+    ASSERT_EQ(::mkfifo((folder_ / ColourFileName).c_str(), 0600), 0);
+    EXPECT_EQ(readRaising(), err::FileNotFound);  // and the open did not wait for a writer
+    std::filesystem::remove(folder_ / ColourFileName);
+    std::filesystem::create_symlink("/dev/zero", folder_ / ColourFileName);
+    EXPECT_EQ(readRaising(), err::FileNotFound);
+    EXPECT_EQ(values_, (std::array<float, 8>{99, 99, 99, 99, 99, 99, 99, 99}));
+}
+
+TEST_F(ColourFile, PastTheBoundTheFileHasEnded) {
+    const std::string numbers = "0 9 4 7 15 9 19 9";
+    write(std::string(FileReadLimit - numbers.size(), ' ') + numbers);
+    EXPECT_EQ(readRaising(), 0);
+    write(std::string(FileReadLimit - numbers.size() + 1, ' ') + numbers);  // the last 9 is past it
+    EXPECT_EQ(readRaising(), err::InputPastEnd);
+    EXPECT_EQ(values_, (std::array<float, 8>{0, 9, 4, 7, 15, 9, 19, 9}));  // the eighth kept from before
 }
 
 }  // namespace

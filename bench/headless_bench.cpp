@@ -12,6 +12,7 @@
 #include "desk/printer.hpp"
 #include "shell/desk.hpp"
 #include "shell/dispatch.hpp"
+#include "platform/system_files.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::string tapeScript() {
 }
 
 struct TapeRun {
-    explicit TapeRun(const std::string& script) : hc(script), session(hc.console, port, clock), desk(session) {
+    explicit TapeRun(const std::string& script) : hc(script), session(hc.console, port, clock, files), desk(session) {
         auto f = [](int i) { return static_cast<float>(colourMonitorSet[static_cast<std::size_t>(i)]); };
         session.palette = Palette{{f(0), f(1)}, {f(2), f(3)}, {f(4), f(5)}, {f(6), f(7)}};
         hc.console.setColours(colourMonitorSet[4], colourMonitorSet[5]);
@@ -57,6 +58,7 @@ struct TapeRun {
     HeadlessConsole hc;
     MemoryPort port;
     FixedClock clock{Date{2026, 7, 4}};
+    SystemFiles files;
     Session session;
     Desk desk;
 };

@@ -37,6 +37,7 @@
 #include "desk/session.hpp"
 #include "shell/desk.hpp"
 #include "shell/dispatch.hpp"
+#include "platform/system_files.hpp"
 
 namespace {
 
@@ -225,7 +226,8 @@ long changedCells(const std::string& keys, const std::string& folder) {
     calc::Console console(device);
     calc::NoPrinter printer;  // the replayed keys print nothing
     calc::FixedClock clock{calc::Date{2026, 7, 4}};
-    calc::Session session(console, printer, clock, folder);
+    calc::SystemFiles files;
+    calc::Session session(console, printer, clock, files, folder);
     calc::Desk desk(session);
     try {
         calc::runCalcmain(desk);

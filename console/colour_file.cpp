@@ -1,13 +1,9 @@
 #include "console/colour_file.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <memory>
 
 #include "console/error.hpp"
-#include "console/file_path.hpp"
 #include "console/number.hpp"
 
 namespace calc {
@@ -50,26 +46,28 @@ std::string colourFileBytes(const ColourSet& set) {
 }
 
 int NumberReader::peek() {
-    if (pos_ == bytes_.size() && file_ != nullptr) {
-        bytes_.resize(4096);
-        const std::size_t got = std::fread(bytes_.data(), 1, bytes_.size(), file_);
-        bytes_.resize(got);
-        pos_ = 0;
-        if (got == 0 && std::ferror(file_)) {
-            raise(diskErrorCode(errno));
-        }
+    int c = -1;
+    if (file_ != nullptr) {
+        c = file_->peek();
+    } else if (pos_ < bytes_.size()) {
+        c = static_cast<unsigned char>(bytes_[pos_]);
     }
-    if (pos_ >= bytes_.size() || bytes_[pos_] == endOfFileByte) {
-        return -1;
+    return c == endOfFileByte ? -1 : c;
+}
+
+void NumberReader::skip() {
+    if (file_ != nullptr) {
+        file_->get();
+    } else {
+        ++pos_;
     }
-    return static_cast<unsigned char>(bytes_[pos_]);
 }
 
 double NumberReader::next() {
     auto at = [this](char c) { return peek() == c; };
 
     while (at(' ')) {
-        ++pos_;
+        skip();
     }
     if (peek() < 0) {
         raise(err::InputPastEnd);
@@ -77,42 +75,38 @@ double NumberReader::next() {
 
     std::string text;
     while (peek() >= 0 && text.size() < maxNumberText && !at(' ') && !at(',') && !at('\r') && !at('\n')) {
-        text += bytes_[pos_++];
+        text += static_cast<char>(peek());
+        skip();
     }
 
     if (at(',')) {
-        ++pos_;  // the comma ends this number; nothing more is skipped
+        skip();  // the comma ends this number; nothing more is skipped
     } else if (at(' ') || at('\r') || at('\n')) {
         while (at(' ') || at('\t')) {
-            ++pos_;
+            skip();
         }
         if (at(',')) {
-            ++pos_;
+            skip();
         } else if (at('\r')) {
-            ++pos_;
+            skip();
             while (at('\n')) {
-                ++pos_;
+                skip();
             }
         } else if (at('\n')) {
-            ++pos_;
+            skip();
             if (at('\r') || at('\n')) {
-                ++pos_;
+                skip();
             }
             while (at('\n')) {
-                ++pos_;
+                skip();
             }
         }
     }
     return numericValue(text);
 }
 
-void readColourFile(const std::string& folder, std::array<float, 8>& values) {
-    const std::string path = inFolder(folder, ColourFileName);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        raise(diskErrorCode(errno));
-    }
-    NumberReader reader(file.get());
+void readColourNumbers(ByteSource& file, std::array<float, 8>& values) {
+    NumberReader reader(file);
     for (float& value : values) {
         value = toFloat(reader.next());
     }

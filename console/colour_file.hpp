@@ -2,8 +2,9 @@
 // The colour scheme file "INST.DAT": nine numbers, one per line, each written as its plain
 // number text and CR LF. The launcher writes it; calcmain reads the first eight.
 #include <array>
-#include <cstdio>
 #include <string>
+
+#include "console/byte_source.hpp"
 
 namespace calc {
 
@@ -23,22 +24,24 @@ class NumberReader {
 public:
     explicit NumberReader(std::string bytes) : bytes_(std::move(bytes)) {}
     // Reads an open file a piece at a time, so a long file is never held whole.
-    explicit NumberReader(std::FILE* file) : file_(file) {}
+    explicit NumberReader(ByteSource& file) : file_(&file) {}
     // Raises 62 when the end of the file comes before any other character.
     double next();
 
 private:
     // The byte at the reading place, or -1 at the end of the file.
     int peek();
+    // Moves the reading place one byte on.
+    void skip();
 
     std::string bytes_;
     std::size_t pos_ = 0;
-    std::FILE* file_ = nullptr;
+    ByteSource* file_ = nullptr;
 };
 
-// Reads the eight colour numbers of the file in folder into values (held as 32-bit floats).
-// Raises 53 when the file is missing and 62 when it ends early; numbers read before the
-// error keep their place in values, the others are left as they were.
-void readColourFile(const std::string& folder, std::array<float, 8>& values);
+// Reads the eight colour numbers of the open colour file into values (held as 32-bit floats).
+// Raises 62 when the file ends early; numbers read before the error keep their place in
+// values, the others are left as they were.
+void readColourNumbers(ByteSource& file, std::array<float, 8>& values);
 
 }  // namespace calc

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "console/headless.hpp"
+#include "desk/memory_files.hpp"
 
 namespace calc {
 namespace {
 
 class FramesTest : public ::testing::Test {
 protected:
-    FramesTest() : session(hc.console, printer, clock) {
+    FramesTest() : session(hc.console, printer, clock, files) {
         session.palette = Palette{{0, 9}, {4, 7}, {15, 9}, {19, 9}};
         session.setNormal();
         hc.console.clearScreen();
@@ -17,6 +18,7 @@ protected:
     HeadlessConsole hc;
     NoPrinter printer;
     FixedClock clock{Date{}};
+    MemoryFiles files;
     Session session;
 };
 

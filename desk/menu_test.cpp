@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "console/headless.hpp"
+#include "desk/memory_files.hpp"
 
 namespace calc {
 namespace {
 
 class MenuTest : public ::testing::Test {
 protected:
-    explicit MenuTest(std::string_view script = {}) : hc(script), session(hc.console, printer, clock) {
+    explicit MenuTest(std::string_view script = {}) : hc(script), session(hc.console, printer, clock, files) {
         session.palette = Palette{{0, 9}, {4, 7}, {15, 9}, {19, 9}};
         session.setNormal();
         hc.console.clearScreen();
@@ -19,6 +20,7 @@ protected:
     HeadlessConsole hc;
     NoPrinter printer;
     FixedClock clock{Date{}};
+    MemoryFiles files;
     Session session;
 };
 
@@ -73,7 +75,8 @@ std::size_t chosenAfterTypeAhead(bool discard) {
     HeadlessConsole hc("1{Enter}{Wait}2{Enter}");
     NoPrinter printer;
     FixedClock clock{Date{}};
-    Session session(hc.console, printer, clock);
+    MemoryFiles files;
+    Session session(hc.console, printer, clock, files);
     return readMenu(session, {.row = 21, .column = 15, .prompt = "What Number ", .answers = {"1", "2"},
                               .discardTypeAhead = discard});
 }

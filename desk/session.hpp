@@ -1,10 +1,11 @@
 #pragma once
 // What every screen of calcmain works with: the console, the four colour pairs, the
-// printer channel, the clock and the folder the text files are read from.
+// printer channel, the clock, the files port and the folder the text files are read from.
 #include <string>
 #include <string_view>
 
 #include "desk/clock.hpp"
+#include "desk/files.hpp"
 #include "console/console.hpp"
 #include "desk/printer.hpp"
 
@@ -22,8 +23,8 @@ struct Palette {
 
 class Session {
 public:
-    Session(Console& con, PrinterPort& port, const Clock& today, std::string dataFolder = ".")
-        : console(con), printer(port), clock(today), folder(std::move(dataFolder)) {}
+    Session(Console& con, PrinterPort& port, const Clock& today, Files& fileStore, std::string dataFolder = ".")
+        : console(con), printer(port), clock(today), files(fileStore), folder(std::move(dataFolder)) {}
 
     void setPair(const ColourPair& pair);
     void setNormal() { setPair(palette.normal); }
@@ -39,6 +40,7 @@ public:
     Palette palette;
     PrinterChannel printer;
     const Clock& clock;
+    Files& files;
     std::string folder;
 };
 

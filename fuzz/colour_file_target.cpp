@@ -12,6 +12,8 @@
 #include "console/error.hpp"
 #include "console/number.hpp"
 #include "fuzz/fuzz_desk.hpp"
+#include "platform/system_files.hpp"
+#include "console/file_path.hpp"
 
 namespace calc::fuzz {
 
@@ -73,7 +75,8 @@ void colourFileTarget(Input input) {
     values.fill(NotRead);
     std::size_t read = values.size();
     try {
-        readColourFile(folder.path(), values);
+        SystemFiles files;
+        readColourNumbers(*files.openForReading(inFolder(folder.path().string(), ColourFileName)), values);
     } catch (const RaisedError& e) {
         expect(e.code() == err::InputPastEnd, "a file that is there can only end early");
         read = 0;

@@ -9,6 +9,7 @@
 #include "console/console.hpp"
 #include "console/headless.hpp"
 #include "shell/dispatch.hpp"
+#include "platform/system_files.hpp"
 
 namespace calc::fuzz {
 
@@ -115,7 +116,8 @@ RunEnd runCalcmainWith(const std::filesystem::path& folder, std::vector<KeySlot>
     RecordingPrinter printer;
     setUpPrinter(printer, printerByte);
     const FixedClock clock{Date{2026, 7, 4}};
-    Session session(console, printer, clock, folder);
+    SystemFiles files;
+    Session session(console, printer, clock, files, folder);
     Desk desk(session);
 
     RunEnd end = RunEnd::KeysUsedUp;

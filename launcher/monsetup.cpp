@@ -1,53 +1,16 @@
 #include "launcher/monsetup.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "desk/error_report.hpp"
 #include "console/file_path.hpp"
+#include "platform/files.hpp"
 
 namespace calc {
 
 namespace {
 
 constexpr std::string_view StartMessage = "PRESS ANY KEY TO START THE VORTELLIBUS ADDING MACHINE";
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// A new file beside the colour file that no other run is using.
-int createTemporary(const std::string& folder, std::string& path) {
-    const std::string stem = std::string(ColourFileName) + "." + std::to_string(::getpid());
-    for (int attempt = 0;; ++attempt) {
-        path = inFolder(folder, stem + "." + std::to_string(attempt) + ".tmp");
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
-    }
-}
-
-// The colour file truncated and written where it is.
-void writeInPlace(const std::string& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) raise(diskErrorCode(errno));
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) raise(diskErrorCode(error));
-}
 
 }  // namespace
 
@@ -65,29 +28,7 @@ std::optional<Monitor> monitorFrom(std::string_view answer) {
 }
 
 void writeColourFile(const std::string& folder, const ColourSet& set) {
-    const std::string target = inFolder(folder, ColourFileName);
-    const std::string bytes = colourFileBytes(set);
-    // A colour file that may not be written is not replaced behind its owner's back.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) raise(diskErrorCode(errno));
-
-    std::string temporary;
-    const int fd = createTemporary(folder, temporary);
-    if (fd < 0) {
-        const int error = errno;
-        // A folder that takes no new files may still hold a colour file that can be written.
-        if ((error == EACCES || error == EPERM) && ::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0)
-            return writeInPlace(target, bytes);
-        raise(diskErrorCode(error));
-    }
-
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        raise(diskErrorCode(error));
-    }
+    if (const int error = replaceFile(folder, ColourFileName, colourFileBytes(set))) raise(diskErrorCode(error));
 }
 
 void writeDefaultSet(const std::string& folder) { writeColourFile(folder, colourMonitorSet); }

@@ -22,8 +22,9 @@ std::optional<Monitor> monitorFrom(std::string_view answer);
 
 // Replaces the colour file in folder with the set. The bytes go to a temporary file in the
 // same folder that is renamed over the colour file, so the file is always whole; a folder
-// that takes no new files has its colour file written in place. Raises the disk's error
-// code when the file cannot be written, a read-only colour file included.
+// that takes no new files has its colour file written in place, only when it is a regular
+// file and never through a link. Raises the disk's error code when the file cannot be
+// written, a read-only colour file, a link or a FIFO in place included.
 void writeColourFile(const std::string& folder, const ColourSet& set);
 // The built-in list written at the start (the colour monitor's values).
 void writeDefaultSet(const std::string& folder);

@@ -9,6 +9,7 @@
 #include "platform/system_clock.hpp"
 #include "platform/terminal.hpp"
 #include "shell/dispatch.hpp"
+#include "platform/system_files.hpp"
 
 namespace {
 
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
         Console console(terminal, handedOver.value_or(ScreenBuffer{}));
         SpoolerPort printer;
         SystemClock clock;
-        Session session(console, printer, clock);
+        SystemFiles files;
+        Session session(console, printer, clock, files);
         Desk desk(session);
         fatal = runCalcmain(desk);
         terminal.restore();

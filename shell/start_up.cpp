@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "console/colour_file.hpp"
+#include "console/file_path.hpp"
 
 namespace calc {
 
@@ -31,7 +32,8 @@ Screen startUp(Desk& desk) {
     std::array<float, 8> numbers;
     numbers.fill(std::numeric_limits<float>::quiet_NaN());
     try {
-        readColourFile(desk.session.folder, numbers);
+        const auto file = desk.session.files.openForReading(inFolder(desk.session.folder, ColourFileName));
+        readColourNumbers(*file, numbers);
     } catch (...) {
         desk.session.palette = paletteFrom(numbers);
         throw;

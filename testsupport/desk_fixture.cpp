@@ -25,7 +25,7 @@ int RecordingPrinter::endPrintout() {
 }
 
 TestDesk::TestDesk(std::string_view script, const ColourSet& colours, std::filesystem::path folder)
-    : hc(script), session(hc.console, printer, clock, std::move(folder)), desk(session) {
+    : hc(script), session(hc.console, printer, clock, files, std::move(folder)), desk(session) {
     auto f = [&](int i) { return static_cast<float>(colours[static_cast<std::size_t>(i)]); };
     session.palette = Palette{{f(0), f(1)}, {f(2), f(3)}, {f(4), f(5)}, {f(6), f(7)}};
     hc.console.setColours(colours[4], colours[5]);

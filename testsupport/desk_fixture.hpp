@@ -9,6 +9,7 @@
 #include "console/headless.hpp"
 #include "desk/printer.hpp"
 #include "shell/desk.hpp"
+#include "platform/system_files.hpp"
 
 namespace calc {
 
@@ -61,6 +62,7 @@ public:
     HeadlessConsole hc;
     RecordingPrinter printer;
     FixedClock clock{Date{2026, 7, 4}};
+    SystemFiles files;
     Session session;
     Desk desk;
 };

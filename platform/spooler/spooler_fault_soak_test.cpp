@@ -22,6 +22,7 @@
 #include "platform/spooler/spooler_port.hpp"
 #include "shell/dispatch.hpp"
 #include "testsupport/desk_fixture.hpp"
+#include "desk/memory_files.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -164,7 +165,7 @@ const Case Cases[] = {
 
 class PrinterFaultSoakTest : public SchedulerTest, public ::testing::WithParamInterface<Case> {
 protected:
-    PrinterFaultSoakTest() : tally(spooler), session(console, tally, clock), desk(session) {
+    PrinterFaultSoakTest() : tally(spooler), session(console, tally, clock, files), desk(session) {
         for (int k = 1; k <= 7; ++k) desk.adding.tapeEntry[k] = k * 1111.11;
         desk.adding.tapeTotal = 31111.08;
     }
@@ -223,7 +224,7 @@ protected:
     std::string expectedPrintout() {
         HeadlessConsole typing(Label + "{Enter}");
         RecordingPrinter recorder;
-        Session recorded(typing.console, recorder, clock);
+        Session recorded(typing.console, recorder, clock, files);
         AddingState tape = desk.adding;
         printTape(recorded, tape);
         return recorder.bytes;
@@ -240,6 +241,7 @@ protected:
     WatchedDevice device;
     Console console{device};
     FixedClock clock{Date{1990, 7, 4}};
+    MemoryFiles files;
     Session session;
     Desk desk;
 };

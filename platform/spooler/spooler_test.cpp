@@ -14,6 +14,7 @@
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "testsupport/desk_fixture.hpp"
+#include "desk/memory_files.hpp"
 
 namespace calc {
 namespace {
@@ -30,15 +31,16 @@ TEST_F(SpoolerTest, PrintedTapeLandsAsSent) {
     for (int k = 1; k <= 7; ++k) tape.tapeEntry[k] = k * 1111.11;
     tape.tapeTotal = 31111.08;
     FixedClock clock{Date{1990, 7, 4}};
+    MemoryFiles files;
     const std::string label = "MARCH RECEIPTS, STORE 2{Enter}";
 
     HeadlessConsole recordingConsole(label);
     RecordingPrinter recorder;
-    Session recorded(recordingConsole.console, recorder, clock);
+    Session recorded(recordingConsole.console, recorder, clock, files);
     printTape(recorded, tape);
 
     HeadlessConsole spoolingConsole(label);
-    Session spooled(spoolingConsole.console, port, clock);
+    Session spooled(spoolingConsole.console, port, clock, files);
     EXPECT_EQ(printTape(spooled, tape), Screen::TapeSubMenu);
 
     const auto printouts = awaitPrintouts(outFolder());

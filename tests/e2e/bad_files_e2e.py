@@ -27,6 +27,8 @@ PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pr
 COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 HANDLER_MESSAGE = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 HUNDRED_MB = 100 * 1024 * 1024
+# The most bytes read from one file; past them the file counts as ended.
+READ_LIMIT = 1024 * 1024
 # Far below the 100 MB of the longest file: such a file is never held whole.
 MOST_MEMORY_KB = 32 * 1024
 
@@ -197,11 +199,15 @@ class ColourFileTest(BadFileCase):
         data = garbage(8192, 1, exclude=b" ,\r\n\x1a\t0123456789+-.&")
         self.quit(self.check("binary", data, "invisible"), "binary")
 
-    def test_one_line_of_100_mb_is_not_held_whole(self):
-        data = b" " * HUNDRED_MB + b"0 9 4 7 15 9 19 9\r\n"
-        t = self.check("100 MB line", data, "menu")
-        self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB)
-        self.quit(t, "100 MB line")
+    def test_a_long_line_is_read_up_to_the_bound_and_never_held_whole(self):
+        numbers = b"0 9 4 7 15 9 19 9\r\n"
+        for what, blanks, path in [("a line up to the bound", READ_LIMIT - len(numbers), "menu"),
+                                   ("the last number past the bound", READ_LIMIT - len(numbers) + 3, "handler"),
+                                   ("100 MB line", HUNDRED_MB, "handler")]:
+            with self.subTest(what):
+                t = self.check(what, b" " * blanks + numbers, path)
+                self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
+                self.quit(t, what)
 
 
 class Page:
@@ -314,32 +320,45 @@ class TextPageTest(BadFileCase):
                     t = self.show(page, what, data, lang)
                     self.leave_and_quit(t, page, what, lang)
 
-    def test_one_line_of_100_mb_keeps_the_page_small(self):
+    def test_a_long_first_line_keeps_the_page_small_and_past_the_bound_ends_it(self):
         for page in PAGE_LIST:
             lines = page_lines(page.name)
-            path = os.path.join(self.tmp.name, page.name)
-            with open(path, "wb") as f:  # written in pieces, never held whole here either
-                piece = b"LONG LINE " * 1024 * 1024
-                for _ in range(HUNDRED_MB // len(piece)):
-                    f.write(piece)
-                f.write(b"\r\n" + b"\r\n".join(lines[1:]) + b"\r\n")
-            what = f"{page.name} with a first line of 100 MB"
-            with self.subTest(what):
-                folder = self.folder({})
-                shutil.move(path, os.path.join(folder, page.name))
-                t = self.start(folder)
-                self.wait_main_menu(t, what)
-                t.send("2\r")
-                t.wait_text(6, 34, "PROFIT MENU")
-                t.send(page.answer + "\r")
-                t.wait_for(lambda: page.open_shown(t), f"{what}: the page", timeout=60)
-                self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
-                # The lines after the long one are still in their rows.
-                second = lines[1].decode("ascii").rstrip()
-                if second:
-                    self.assertEqual(t.text(2, page.column, len(second)), second, what)
-                self.leave_and_quit(t, page, what)
-                shutil.rmtree(folder)
+            rest = b"\r\n" + b"\r\n".join(lines[1:]) + b"\r\n"
+            # Up to the bound the lines after the long one are read; past it the page is short.
+            for what, size, shown in [("up to the bound", READ_LIMIT - len(rest), True),
+                                      ("that puts the last line past the bound",
+                                       READ_LIMIT - len(rest) + len(lines[-1]) + 2, False),
+                                      ("of 100 MB", HUNDRED_MB, False)]:
+                what = f"{page.name} with a first line {what}"
+                path = os.path.join(self.tmp.name, page.name)
+                with open(path, "wb") as f:  # written in pieces, never held whole here either
+                    piece = b"LONG LINE " * 1024 * 1024
+                    for _ in range(size // len(piece)):
+                        f.write(piece)
+                    f.write(piece[:size % len(piece)] + rest)
+                with self.subTest(what):
+                    folder = self.folder({})
+                    shutil.move(path, os.path.join(folder, page.name))
+                    t = self.start(folder)
+                    self.wait_main_menu(t, what)
+                    t.send("2\r")
+                    t.wait_text(6, 34, "PROFIT MENU")
+                    t.send(page.answer + "\r")
+                    if shown:
+                        t.wait_for(lambda: page.open_shown(t), f"{what}: the page", timeout=60)
+                        self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
+                        # The lines after the long one are still in their rows.
+                        second = lines[1].decode("ascii").rstrip()
+                        if second:
+                            self.assertEqual(t.text(2, page.column, len(second)), second, what)
+                        self.leave_and_quit(t, page, what)
+                    else:
+                        self.wait_handler(t, what)
+                        self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
+                        t.send("k")
+                        self.wait_main_menu(t, what)
+                        self.quit(t, what)
+                    shutil.rmtree(folder)
 
 
 def namespace_available():

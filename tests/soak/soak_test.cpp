@@ -22,6 +22,7 @@
 #include "testsupport/desk_fixture.hpp"
 #include "tests/soak/live_heap.hpp"
 #include "tests/soak/random_key_device.hpp"
+#include "platform/system_files.hpp"
 
 #ifndef CALC_SOAK_KEYS
 #define CALC_SOAK_KEYS 1000000
@@ -196,7 +197,8 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
             higher(highestBetween, now);
         }
         Console console(device, carried);
-        Session session(console, printer, clock, folders.pick(device.random()).string());
+        SystemFiles files;
+        Session session(console, printer, clock, files, folders.pick(device.random()).string());
         Desk desk(session);
         running = &desk;
         desk.onScreen = [&](Screen s) {

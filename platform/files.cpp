@@ -1,0 +1,277 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace calc {
+
+namespace {
+
+// A call that keeps failing with EAGAIN (a file lease being broken) is given this long in all.
+constexpr int MostAgainTries = 100;
+constexpr long AgainPauseNs = 10'000'000;
+
+FileCalls calls = systemFileCalls();
+
+// Makes the call until it gives anything but EINTR, or EAGAIN while tries are left.
+template <class Call>
+auto retrying(Call call) {
+    for (int again = 0;; ++again) {
+        const auto result = call();
+        if (result >= 0 || (errno != EINTR && (errno != EAGAIN || again >= MostAgainTries))) return result;
+        if (errno == EAGAIN) {
+            const timespec pause{0, AgainPauseNs};
+            ::nanosleep(&pause, nullptr);
+        } else {
+            --again;  // an interrupted call costs no try
+        }
+    }
+}
+
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    return retrying([&] { return calls.open(path, flags, mode); });
+}
+
+// On Linux the descriptor is released even when close reports EINTR: never closed twice.
+int closeOnce(int fd) {
+    const int result = calls.close(fd);
+    return result != 0 && errno == EINTR ? 0 : result;
+}
+
+// Clears O_NONBLOCK, which served only to keep the open from waiting.
+int makeBlocking(int fd, int flags) {
+    return retrying([&] { return calls.setFlags(fd, flags & ~O_NONBLOCK); });
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = retrying([&] { return calls.write(fd, bytes.data(), bytes.size()); });
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes, makes the bytes durable and closes: 0 or the first failure's errno.
+int finish(int fd, std::string_view bytes) {
+    int error = writeAll(fd, bytes) && retrying([&] { return calls.fsync(fd); }) == 0 ? 0 : errno;
+    if (closeOnce(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// The temporary file's path where a signal handler can reach it without allocating.
+constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+char temporaryPath[PATH_MAX];
+volatile sig_atomic_t temporaryExists = 0;
+std::array<struct sigaction, EndingSignals.size()> earlierActions{};
+
+// Only async-signal-safe calls: the temporary file goes, then the earlier action (the
+// terminal guard's, or the default one) takes the same signal as soon as this returns.
+extern "C" void removeTemporaryAndEnd(int sig) {
+    const int savedErrno = errno;
+    if (temporaryExists != 0) {
+        ::unlink(temporaryPath);
+        temporaryExists = 0;
+    }
+    for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+        if (EndingSignals[i] == sig) ::sigaction(sig, &earlierActions[i], nullptr);
+    ::raise(sig);
+    errno = savedErrno;
+}
+
+sigset_t endingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : EndingSignals) sigaddset(&set, sig);
+    return set;
+}
+
+// While it lives, an ending signal removes the temporary file first.
+class TemporaryGuard {
+public:
+    TemporaryGuard() {
+        struct sigaction action{};
+        action.sa_handler = removeTemporaryAndEnd;
+        action.sa_mask = endingSet();
+        for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
+            struct sigaction earlier{};
+            if (::sigaction(EndingSignals[i], nullptr, &earlier) != 0) continue;
+            // An ignored signal ends nothing, so there is nothing to clean up after.
+            if ((earlier.sa_flags & SA_SIGINFO) == 0 && earlier.sa_handler == SIG_IGN) continue;
+            earlierActions[i] = earlier;
+            if (::sigaction(EndingSignals[i], &action, nullptr) == 0) installed_[i] = true;
+        }
+    }
+    ~TemporaryGuard() {
+        const sigset_t ending = endingSet();
+        sigset_t before;
+        ::sigprocmask(SIG_BLOCK, &ending, &before);
+        temporaryExists = 0;
+        for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+            if (installed_[i]) ::sigaction(EndingSignals[i], &earlierActions[i], nullptr);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    TemporaryGuard(const TemporaryGuard&) = delete;
+    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+    // A new file beside the target that no other run is using; its path recorded for the
+    // handler before any signal can come in between.
+    int create(const std::string& stem, std::string& path) {
+        const sigset_t ending = endingSet();
+        for (int attempt = 0;; ++attempt) {
+            path = stem + "." + std::to_string(attempt) + ".tmp";
+            sigset_t before;
+            ::sigprocmask(SIG_BLOCK, &ending, &before);
+            const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            const int error = errno;
+            if (fd >= 0 && path.size() < sizeof temporaryPath) {
+                std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
+                temporaryExists = 1;
+            }
+            ::sigprocmask(SIG_SETMASK, &before, nullptr);
+            errno = error;
+            if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
+        }
+    }
+    void gone() { temporaryExists = 0; }
+
+private:
+    std::array<bool, EndingSignals.size()> installed_{};
+};
+
+std::string inFolder(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+// Only a regular file with no other name: a FIFO, a device or a link is refused like a file
+// that may not be written.
+int writeInPlace(const std::string& target, std::string_view bytes) {
+    const int fd = openRetrying(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ELOOP || errno == ENXIO ? EACCES : errno;
+    struct stat st{};
+    int error = 0;
+    if (retrying([&] { return calls.fstat(fd, &st); }) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        error = EACCES;
+    } else if (makeBlocking(fd, O_WRONLY) != 0 || retrying([&] { return calls.truncate(fd, 0); }) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        closeOnce(fd);
+        return error;
+    }
+    return finish(fd, bytes);
+}
+
+}  // namespace
+
+FileCalls systemFileCalls() {
+    return FileCalls{
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        [](const char* path, struct stat* st) { return ::stat(path, st); },
+        [](int fd, struct stat* st) { return ::fstat(fd, st); },
+        [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); },
+        [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); },
+        [](int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); },
+        [](int fd, off_t length) { return ::ftruncate(fd, length); },
+        [](int fd) { return ::fsync(fd); },
+        [](int fd) { return ::close(fd); },
+        [](const char* from, const char* to) { return ::rename(from, to); },
+        [](const char* path) { return ::unlink(path); },
+    };
+}
+
+FileCalls& fileCalls() { return calls; }
+
+int FileReader::open(const std::string& path, std::size_t limit) {
+    close();
+    error_ = 0;
+    ended_ = false;
+    limit_ = limit;
+    taken_ = pos_ = end_ = 0;
+    struct stat st{};
+    // A device is not even opened; the check after the open settles it.
+    if (retrying([&] { return calls.stat(path.c_str(), &st); }) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return ENOENT;
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (retrying([&] { return calls.fstat(fd, &st); }) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = ENOENT;
+    } else if (makeBlocking(fd, O_RDONLY) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        closeOnce(fd);
+        return error;
+    }
+    fd_ = fd;
+    return 0;
+}
+
+int FileReader::refill() {
+    if (fd_ < 0 || ended_ || error_ != 0) return -1;
+    const std::size_t room = limit_ - taken_ < sizeof piece_ ? limit_ - taken_ : sizeof piece_;
+    const ssize_t n = room == 0 ? 0 : retrying([&] { return calls.read(fd_, piece_, room); });
+    if (n < 0) {
+        error_ = errno;
+        return -1;
+    }
+    if (n == 0) {
+        ended_ = true;
+        return -1;
+    }
+    taken_ += static_cast<std::size_t>(n);
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return static_cast<unsigned char>(piece_[0]);
+}
+
+void FileReader::close() {
+    if (fd_ >= 0) closeOnce(fd_);
+    fd_ = -1;
+    pos_ = end_ = 0;
+}
+
+int replaceFile(const std::string& folder, std::string_view name, std::string_view bytes) {
+    const std::string target = inFolder(folder, name);
+    // A file that may not be written is not replaced behind its owner's back.
+    if (retrying([&] { return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS); }) != 0 && errno != ENOENT)
+        return errno;
+
+    TemporaryGuard guard;
+    std::string temporary;
+    const int fd = guard.create(inFolder(folder, std::string(name) + "." + std::to_string(::getpid())), temporary);
+    if (fd < 0) {
+        const int error = errno;
+        // A folder that takes no new files may still hold a file of the user that can be written.
+        if ((error == EACCES || error == EPERM) &&
+            retrying([&] { return ::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW); }) == 0)
+            return writeInPlace(target, bytes);
+        return error;
+    }
+    int error = finish(fd, bytes);
+    if (error == 0 && retrying([&] { return calls.rename(temporary.c_str(), target.c_str()); }) != 0) error = errno;
+    if (error != 0) retrying([&] { return calls.unlink(temporary.c_str()); });
+    guard.gone();
+    return error;
+}
+
+}  // namespace calc

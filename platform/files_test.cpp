@@ -1,0 +1,403 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace calc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, removed afterwards.
+class Folder {
+public:
+    Folder() {
+        char name[] = "/tmp/files_test.XXXXXX";
+        path_ = ::mkdtemp(name);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path make(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        return path_ / name;
+    }
+    std::string bytesOf(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+private:
+    fs::path path_;
+};
+
+// Every byte the reader gives, and the errno it ended with.
+std::pair<std::string, int> readAll(FileReader& reader) {
+    std::string bytes;
+    for (int c; (c = reader.get()) >= 0;) bytes += static_cast<char>(c);
+    return {bytes, reader.error()};
+}
+
+// Puts the system's calls back at the end of a test that faked some.
+struct FakeCalls {
+    ~FakeCalls() { fileCalls() = systemFileCalls(); }
+};
+
+TEST(FileReader, ReadsARegularFileAndASymlinkToOne) {
+    Folder folder;
+    const std::string bytes = std::string(10000, 'x') + "\r\nend";
+    folder.make("page", bytes);
+    fs::create_symlink(folder.path() / "page", folder.path() / "link");
+    for (const char* name : {"page", "link"}) {
+        FileReader reader;
+        ASSERT_EQ(reader.open(folder.path() / name), 0) << name;
+        EXPECT_EQ(readAll(reader), std::make_pair(bytes, 0)) << name;
+        EXPECT_EQ(reader.get(), -1) << name;  // the end stays the end
+    }
+}
+
+TEST(FileReader, AnythingButARegularFileIsMissing) {
+    Folder folder;
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(folder.path() / "fifo", folder.path() / "fifo-link");
+    fs::create_symlink("/dev/zero", folder.path() / "zero-link");
+    fs::create_symlink(folder.path() / "nothing", folder.path() / "dangling");
+    fs::create_directory(folder.path() / "folder");
+    // A FIFO with a writer that never writes: the open must not wait for it either.
+    const int writerEnd = ::open((folder.path() / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writerEnd, 0);
+    for (const fs::path& path : {folder.path() / "fifo", folder.path() / "fifo-link", folder.path() / "zero-link",
+                                fs::path("/dev/zero"), fs::path("/dev/null"), folder.path() / "folder",
+                                folder.path() / "dangling", folder.path() / "nothing"}) {
+        FileReader reader;
+        EXPECT_EQ(reader.open(path), ENOENT) << path;
+        EXPECT_EQ(reader.get(), -1) << path;
+    }
+    ::close(writerEnd);
+}
+
+// A FIFO swapped in after the type was looked up by name: the open does not wait for a
+// writer, and the check on the opened file refuses it.
+TEST(FileReader, TheOpenedFileIsCheckedAgain) {
+    Folder folder;
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+    FakeCalls restore;
+    fileCalls().stat = [](const char*, struct stat* st) {
+        *st = {};
+        st->st_mode = S_IFREG | 0600;
+        return 0;
+    };
+    FileReader reader;
+    EXPECT_EQ(reader.open(folder.path() / "fifo"), ENOENT);
+    EXPECT_EQ(reader.get(), -1);
+}
+
+TEST(FileReader, StopsAtItsBound) {
+    Folder folder;
+    const struct {
+        std::size_t size;
+        std::size_t limit;
+    } cases[] = {{100, 100}, {101, 100}, {4096 * 3 + 7, 4096 * 2 + 5}, {FileReadLimit + 1, FileReadLimit}};
+    for (const auto& c : cases) {
+        folder.make("file", std::string(c.size, 'a'));
+        FileReader reader;
+        ASSERT_EQ(reader.open(folder.path() / "file", c.limit), 0);
+        EXPECT_EQ(readAll(reader).first.size(), std::min(c.size, c.limit)) << c.size << " " << c.limit;
+    }
+}
+
+TEST(FileReader, ASparse2GiBFileEndsAtTheDefaultBound) {
+    Folder folder;
+    const fs::path sparse = folder.make("sparse", "");
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{2} << 30), 0);
+    FileReader reader;
+    ASSERT_EQ(reader.open(sparse), 0);
+    const auto [bytes, error] = readAll(reader);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(bytes, std::string(FileReadLimit, '\0'));
+}
+
+// A fake that fails every other call with the given errno before it makes the real one.
+int failing = EINTR;
+int callCount = 0;
+bool failNow() {
+    if (++callCount % 2 == 1) {
+        errno = failing;
+        return true;
+    }
+    return false;
+}
+
+FileCalls failingEveryOtherCall() {
+    FileCalls c = systemFileCalls();
+    c.open = [](const char* p, int f, mode_t m) { return failNow() ? -1 : ::open(p, f, m); };
+    c.stat = [](const char* p, struct stat* st) { return failNow() ? -1 : ::stat(p, st); };
+    c.fstat = [](int fd, struct stat* st) { return failNow() ? -1 : ::fstat(fd, st); };
+    c.setFlags = [](int fd, int f) { return failNow() ? -1 : ::fcntl(fd, F_SETFL, f); };
+    c.read = [](int fd, void* b, std::size_t n) -> ssize_t { return failNow() ? -1 : ::read(fd, b, n); };
+    c.write = [](int fd, const void* b, std::size_t n) -> ssize_t { return failNow() ? -1 : ::write(fd, b, n); };
+    c.truncate = [](int fd, off_t n) { return failNow() ? -1 : ::ftruncate(fd, n); };
+    c.fsync = [](int fd) { return failNow() ? -1 : ::fsync(fd); };
+    // As Linux does: the descriptor is gone even when EINTR is reported.
+    c.close = [](int fd) {
+        const int r = ::close(fd);
+        if (failing == EINTR && ++callCount % 2 == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        return r;
+    };
+    c.rename = [](const char* a, const char* b) { return failNow() ? -1 : ::rename(a, b); };
+    c.unlink = [](const char* p) { return failNow() ? -1 : ::unlink(p); };
+    return c;
+}
+
+TEST(FileCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
+    Folder folder;
+    const std::string bytes = std::string(9000, 'p') + "\n";
+    folder.make("page", bytes);
+    FakeCalls restore;
+    for (const int error : {EINTR, EAGAIN}) {
+        failing = error;
+        fileCalls() = failingEveryOtherCall();
+        for (int shift = 0; shift < 2; ++shift) {  // each call fails once on one of the two runs
+            callCount = shift;
+            FileReader reader;
+            ASSERT_EQ(reader.open(folder.path() / "page"), 0) << error << " " << shift;
+            EXPECT_EQ(readAll(reader), std::make_pair(bytes, 0)) << error << " " << shift;
+            reader.close();
+
+            callCount = shift;
+            EXPECT_EQ(replaceFile(folder.path(), "INST.DAT", "new " + std::to_string(shift)), 0) << error;
+            EXPECT_EQ(folder.bytesOf("INST.DAT"), "new " + std::to_string(shift)) << error;
+            EXPECT_EQ(folder.names(), (std::vector<std::string>{"INST.DAT", "page"})) << error;
+        }
+    }
+}
+
+TEST(FileCalls, AFailedReadIsReported) {
+    Folder folder;
+    folder.make("page", "abc");
+    FakeCalls restore;
+    fileCalls().read = [](int, void*, std::size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    FileReader reader;
+    ASSERT_EQ(reader.open(folder.path() / "page"), 0);
+    EXPECT_EQ(readAll(reader), std::make_pair(std::string(), EIO));
+}
+
+TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
+    Folder folder;
+    folder.make("INST.DAT", "old");
+    EXPECT_EQ(replaceFile(folder.path(), "INST.DAT", "new bytes"), 0);
+    EXPECT_EQ(folder.bytesOf("INST.DAT"), "new bytes");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"INST.DAT"});
+}
+
+TEST(ReplaceFile, AFailedWriteRemovesTheTemporaryAndKeepsTheFile) {
+    Folder folder;
+    folder.make("INST.DAT", "old");
+    FakeCalls restore;
+    fileCalls().fsync = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_EQ(replaceFile(folder.path(), "INST.DAT", "new"), EIO);
+    EXPECT_EQ(folder.bytesOf("INST.DAT"), "old");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"INST.DAT"});
+}
+
+constexpr uid_t OtherUser = 4242;
+
+// Runs f as an ordinary user in a child process; its result is the exit status (-1 when the
+// child did not end by itself).
+int asOrdinaryUser(const std::function<int()>& f) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(OtherUser) != 0 || ::setuid(OtherUser) != 0) ::_exit(255);
+        ::_exit(f());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder the other user cannot add to, owned by root, and the other user's private file.
+struct ForeignFolder {
+    ForeignFolder() {
+        fs::permissions(base.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(home);
+        std::ofstream(home / "private", std::ios::binary) << "private";
+        (void)!::chown(home.c_str(), OtherUser, OtherUser);
+        (void)!::chown((home / "private").c_str(), OtherUser, OtherUser);
+        fs::permissions(home, fs::perms::owner_all);
+    }
+    std::string privateBytes() const {
+        std::ifstream in(home / "private", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    Folder base;
+    fs::path folder = base.path() / "shared";
+    fs::path home = base.path() / "home";
+};
+
+TEST(ReplaceFile, InPlaceWritesOnlyARegularFileOfItsOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    const fs::path target = "INST.DAT";
+    const struct {
+        const char* what;
+        void (*plant)(const ForeignFolder&);
+        int error;
+        bool written;
+    } cases[] = {
+        {"a writable file", [](const ForeignFolder& f) {
+             std::ofstream(f.folder / "INST.DAT") << "stale";
+             (void)!::chown((f.folder / "INST.DAT").c_str(), OtherUser, OtherUser);
+         }, 0, true},
+        {"a symlink to the user's file",
+         [](const ForeignFolder& f) { fs::create_symlink(f.home / "private", f.folder / "INST.DAT"); }, EACCES, false},
+        {"a FIFO", [](const ForeignFolder& f) {
+             ::mkfifo((f.folder / "INST.DAT").c_str(), 0666);
+             ::chmod((f.folder / "INST.DAT").c_str(), 0666);
+         }, EACCES, false},
+        {"a FIFO someone reads", [](const ForeignFolder& f) {
+             ::mkfifo((f.folder / "INST.DAT").c_str(), 0666);
+             ::chmod((f.folder / "INST.DAT").c_str(), 0666);
+             (void)::open((f.folder / "INST.DAT").c_str(), O_RDONLY | O_NONBLOCK);  // kept open by this process
+         }, EACCES, false},
+        {"a second name of the user's file",
+         [](const ForeignFolder& f) { fs::create_hard_link(f.home / "private", f.folder / "INST.DAT"); }, EACCES, false},
+    };
+    for (const auto& c : cases) {
+        ForeignFolder f;
+        c.plant(f);
+        const int result = asOrdinaryUser([&] { return replaceFile(f.folder, "INST.DAT", "colours"); });
+        EXPECT_EQ(result, c.error) << c.what;
+        EXPECT_EQ(f.privateBytes(), "private") << c.what;
+        if (c.written) {
+            std::ifstream in(f.folder / "INST.DAT");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "colours") << c.what;
+        }
+    }
+}
+
+TEST(ReplaceFile, ASymlinkKeptInAFolderThatFlipsIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    ForeignFolder f;
+    const fs::path planted = f.folder / "INST.DAT";
+    fs::create_symlink(f.home / "private", planted);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(OtherUser) != 0 || ::setuid(OtherUser) != 0) ::_exit(255);
+        for (int i = 0; i < 300; ++i) replaceFile(f.folder, "INST.DAT", "colours");
+        ::_exit(0);
+    }
+    // The folder's owner flips it between writable and not and puts the link back each time.
+    int status = 0;
+    for (mode_t mode = 0777; ::waitpid(writer, &status, WNOHANG) == 0; mode = mode == 0777 ? 0755 : 0777) {
+        ::chmod(f.folder.c_str(), mode);
+        std::error_code ignored;
+        if (!fs::is_symlink(fs::symlink_status(planted, ignored))) {
+            fs::remove(planted, ignored);
+            fs::create_symlink(f.home / "private", planted, ignored);
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(f.privateBytes(), "private");
+}
+
+// An ending signal while the temporary file exists: it goes, and the earlier action (here a
+// handler that reports itself, as the terminal guard's puts the terminal back) still runs.
+TEST(ReplaceFile, AnEndingSignalRemovesTheTemporary) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        for (const bool earlierHandler : {false, true}) {
+            Folder folder;
+            folder.make("INST.DAT", "old");
+            int report[2];
+            ASSERT_EQ(::pipe(report), 0);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                static int reportFd = report[1];
+                if (earlierHandler) {
+                    struct sigaction action{};
+                    action.sa_handler = [](int s) {
+                        (void)!::write(reportFd, "g", 1);
+                        ::signal(s, SIG_DFL);
+                        ::raise(s);
+                    };
+                    ::sigaction(sig, &action, nullptr);
+                } else {
+                    ::signal(sig, SIG_DFL);
+                }
+                static int sent = sig;
+                fileCalls().fsync = [](int fd) {
+                    ::raise(sent);
+                    return ::fsync(fd);
+                };
+                replaceFile(folder.path(), "INST.DAT", "new");
+                ::_exit(0);
+            }
+            ::close(report[1]);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            char byte = 0;
+            const bool reported = ::read(report[0], &byte, 1) == 1;
+            ::close(report[0]);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+            EXPECT_EQ(reported, earlierHandler) << sig;
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"INST.DAT"}) << sig;
+            EXPECT_EQ(folder.bytesOf("INST.DAT"), "old") << sig;
+        }
+    }
+}
+
+TEST(ReplaceFile, TheSignalsAreGivenBackAfterwards) {
+    Folder folder;
+    struct sigaction before{};
+    ::sigaction(SIGTERM, nullptr, &before);
+    ASSERT_EQ(replaceFile(folder.path(), "INST.DAT", "x"), 0);
+    struct sigaction after{};
+    ::sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    struct sigaction ignored{};
+    ignored.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignored, &before);
+    ASSERT_EQ(replaceFile(folder.path(), "INST.DAT", "y"), 0);
+    ::sigaction(SIGHUP, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);  // an ignored signal stays ignored
+}
+
+}  // namespace
+}  // namespace calc

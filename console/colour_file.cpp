@@ -56,7 +56,7 @@ int NumberReader::peek() {
         bytes_.resize(got);
         pos_ = 0;
         if (got == 0 && std::ferror(file_)) {
-            raise(diskErrorCode(errno));
+            raiseError(diskErrorCode(errno));
         }
     }
     if (pos_ >= bytes_.size() || bytes_[pos_] == endOfFileByte) {
@@ -72,7 +72,7 @@ double NumberReader::next() {
         ++pos_;
     }
     if (peek() < 0) {
-        raise(err::InputPastEnd);
+        raiseError(err::InputPastEnd);
     }
 
     std::string text;
@@ -110,7 +110,7 @@ void readColourFile(const std::string& folder, std::array<float, 8>& values) {
     const std::string path = inFolder(folder, ColourFileName);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
-        raise(diskErrorCode(errno));
+        raiseError(diskErrorCode(errno));
     }
     NumberReader reader(file.get());
     for (float& value : values) {

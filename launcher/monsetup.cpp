@@ -42,11 +42,11 @@ int createTemporary(const std::string& folder, std::string& path) {
 // The colour file truncated and written where it is.
 void writeInPlace(const std::string& file, std::string_view bytes) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) raise(diskErrorCode(errno));
+    if (fd < 0) raiseError(diskErrorCode(errno));
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     int error = written ? 0 : errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) raise(diskErrorCode(error));
+    if (error != 0) raiseError(diskErrorCode(error));
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ void writeColourFile(const std::string& folder, const ColourSet& set) {
     const std::string target = inFolder(folder, ColourFileName);
     const std::string bytes = colourFileBytes(set);
     // A colour file that may not be written is not replaced behind its owner's back.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) raise(diskErrorCode(errno));
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) raiseError(diskErrorCode(errno));
 
     std::string temporary;
     const int fd = createTemporary(folder, temporary);
@@ -77,7 +77,7 @@ void writeColourFile(const std::string& folder, const ColourSet& set) {
         // A folder that takes no new files may still hold a colour file that can be written.
         if ((error == EACCES || error == EPERM) && ::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0)
             return writeInPlace(target, bytes);
-        raise(diskErrorCode(error));
+        raiseError(diskErrorCode(error));
     }
 
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -86,7 +86,7 @@ void writeColourFile(const std::string& folder, const ColourSet& set) {
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        raise(diskErrorCode(error));
+        raiseError(diskErrorCode(error));
     }
 }
 

@@ -28,7 +28,7 @@ std::string readTextLine(std::FILE* file) {
         if (length++ < LongestLine) line += static_cast<char>(c);
         last = c;
     }
-    if (c == EOF && length == 0) raise(err::InputPastEnd);
+    if (c == EOF && length == 0) raiseError(err::InputPastEnd);
     if (c == '\n' && last == '\r' && length <= LongestLine) line.pop_back();
     return line;
 }
@@ -38,7 +38,7 @@ std::string readTextLine(std::FILE* file) {
 void textPage(Session& s, std::string_view fileName, std::span<std::string> table, int column) {
     errno = 0;
     File file(std::fopen(inFolder(s.folder, fileName).c_str(), "rb"), &std::fclose);
-    if (!file) raise(errno != 0 ? diskErrorCode(errno) : err::FileNotFound);
+    if (!file) raiseError(errno != 0 ? diskErrorCode(errno) : err::FileNotFound);
     for (auto& line : table) line = readTextLine(file.get());
     file.reset();
     int row = 1;

@@ -148,19 +148,32 @@ void Terminal::start() {
 
 void Terminal::present() {
     Running& run = *running_;
-    SignalHold hold;
-    if (takeWindowChange()) fitToWindow();
-    const BatchedFrame frame(*run.batch);
-    if (!run.painter.fits()) {
-        if (!run.tooSmall) run.painter.paintTooSmall();
-        run.tooSmall = true;
-        wrefresh(stdscr);
-        return;
+    Delivery sent = Delivery::Whole;
+    {
+        SignalHold hold;
+        if (takeWindowChange()) fitToWindow();
+        BatchedFrame frame(*run.batch);
+        if (!run.painter.fits()) {
+            if (!run.tooSmall) run.painter.paintTooSmall();
+            run.tooSmall = true;
+            wrefresh(stdscr);
+        } else {
+            run.tooSmall = false;
+            run.painter.paint(latest_);
+            wrefresh(stdscr);
+            run.painter.revealCursor(latest_);
+        }
+        sent = frame.finish();
     }
-    run.tooSmall = false;
-    run.painter.paint(latest_);
-    wrefresh(stdscr);
-    run.painter.revealCursor(latest_);
+    // A frame cut short leaves the screen unknown: the next one paints everything.
+    if (sent == Delivery::Cut) {
+        run.painter.invalidate();
+        run.tooSmall = false;
+    }
+    if (sent == Delivery::Gone) {
+        run.batch->abandon();
+        terminalLost();
+    }
 }
 
 // Takes the window's new size and repaints everything on the next present.
@@ -234,6 +247,7 @@ void Terminal::bell() {
 void Terminal::restore() {
     if (!running_) return;
     endwin();
+    putTerminalModesBack();  // the library tries once; a busy or interrupted terminal gets more
     disarmTerminalGuard();
     delscreen(running_->screen);
     if (running_->output != nullptr) std::fclose(running_->output);
@@ -246,6 +260,7 @@ void Terminal::handOver() {
     if (!running_ || running_->handedOver) return;
     SignalHold hold;
     reset_shell_mode();  // keypad off, output flushed, modes as found; the screen stays
+    putTerminalModesBack();
     running_->handedOver = true;
 }
 

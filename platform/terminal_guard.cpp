@@ -53,18 +53,18 @@ void pause(long nanoseconds) {
     }
 }
 
-// Gives up after about a second of a terminal taking nothing.
+// Gives up when the terminal takes nothing for a second, or stays busy: a terminal that never
+// drains must not keep the modes from being put back.
 void writeAll(int fd, const char* data, std::size_t size) {
-    int waits = 0;
+    int busy = 0;
     while (size > 0) {
+        pollfd room{fd, POLLOUT, 0};
+        if (poll(&room, 1, 1000) == 0) return;
         const ssize_t n = write(fd, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++waits <= 10) {
-            pollfd room{fd, POLLOUT, 0};
-            poll(&room, 1, 100);
-        } else if (!(n < 0 && errno == EINTR)) {
+        } else if (!(n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) && ++busy <= 100)) {
             return;
         }
     }

@@ -97,7 +97,7 @@ Delivery deliver(int fd, std::string_view bytes, int patienceMs, const TerminalC
     return Delivery::Whole;
 }
 
-OutputBatch::OutputBatch(int fd) : fd_(fd) {
+OutputBatch::OutputBatch(int fd, int patienceMs) : fd_(fd), patienceMs_(patienceMs) {
     if (fd < 0) return;
     terminal_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     sending_ = openWithoutBlocking(fd);
@@ -142,7 +142,7 @@ bool OutputBatch::pointBack() {
 
 Delivery OutputBatch::send() {
     if (!pointBack() || bytes_.empty()) return Delivery::Whole;
-    return deliver(sending_ >= 0 ? sending_ : fd_, bytes_);
+    return deliver(sending_ >= 0 ? sending_ : fd_, bytes_, patienceMs_);
 }
 
 void OutputBatch::drop() { pointBack(); }

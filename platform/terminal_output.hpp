@@ -37,8 +37,8 @@ Delivery deliver(int fd, std::string_view bytes, int patienceMs = TerminalPatien
 class OutputBatch {
 public:
     // fd: the descriptor the library writes to; the batch never closes it. Without a pipe
-    // (or with fd -1) output goes straight through, unbatched.
-    explicit OutputBatch(int fd);
+    // (or with fd -1) output goes straight through, unbatched. patienceMs: see deliver.
+    explicit OutputBatch(int fd, int patienceMs = TerminalPatienceMs);
     ~OutputBatch();
     OutputBatch(const OutputBatch&) = delete;
     OutputBatch& operator=(const OutputBatch&) = delete;
@@ -59,6 +59,7 @@ private:
     bool pointBack();
 
     int fd_;
+    int patienceMs_;
     int terminal_ = -1;  // the terminal, kept while fd points at the batch
     int sending_ = -1;  // the terminal opened anew without blocking, when it can be; else terminal_
     int pipeIn_ = -1;

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 import unittest
 
 from pty_term import FullErase, PtyTerm
@@ -131,6 +132,21 @@ class FileSizeLimitTest(FaultTestCase):
             self.assertMainMenu(run, what + ", back from the tape")
             run.send("5\r")
             self.assertEndsRestored(run, what)
+
+
+class StuckTerminalTest(FaultTestCase):
+    def test_a_terminal_that_never_takes_output_ends_the_program_as_a_hang_up(self):
+        run = self.start([CALCMAIN])
+        self.assertMainMenu(run, "before the terminal stops")
+        # Nothing is read from here on: the pages asked for fill the terminal and stay there.
+        run.send("4\rxxx" * 40)
+        deadline = time.monotonic() + 120  # the program's patience is half a minute
+        while run.child.isalive() and time.monotonic() < deadline:
+            time.sleep(0.5)
+        self.assertFalse(run.child.isalive(), "still waiting for a terminal that takes nothing")
+        after = run.end()
+        self.assertEqual(run.child.signalstatus, signal.SIGHUP)
+        self.assertEqual(after, run.modes_before(), "line settings not as before the run")
 
 
 @unittest.skipUnless(strace_works(), "strace cannot trace here")

@@ -149,24 +149,26 @@ void Terminal::start() {
 void Terminal::present() {
     Running& run = *running_;
     Delivery sent = Delivery::Whole;
-    {
-        SignalHold hold;
-        if (takeWindowChange()) fitToWindow();
-        BatchedFrame frame(*run.batch);
-        if (!run.painter.fits()) {
-            if (!run.tooSmall) run.painter.paintTooSmall();
-            run.tooSmall = true;
-            wrefresh(stdscr);
-        } else {
-            run.tooSmall = false;
-            run.painter.paint(latest_);
-            wrefresh(stdscr);
-            run.painter.revealCursor(latest_);
+    // A frame cut short leaves the screen unknown: it is painted again whole, once at once and
+    // otherwise by the next frame.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            SignalHold hold;
+            if (takeWindowChange()) fitToWindow();
+            BatchedFrame frame(*run.batch);
+            if (!run.painter.fits()) {
+                if (!run.tooSmall) run.painter.paintTooSmall();
+                run.tooSmall = true;
+                wrefresh(stdscr);
+            } else {
+                run.tooSmall = false;
+                run.painter.paint(latest_);
+                wrefresh(stdscr);
+                run.painter.revealCursor(latest_);
+            }
+            sent = frame.finish();
         }
-        sent = frame.finish();
-    }
-    // A frame cut short leaves the screen unknown: the next one paints everything.
-    if (sent == Delivery::Cut) {
+        if (sent != Delivery::Cut) break;
         run.painter.invalidate();
         run.tooSmall = false;
     }

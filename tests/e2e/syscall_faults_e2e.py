@@ -180,6 +180,17 @@ class InjectedFaultTest(FaultTestCase):
         self.assertEqual(run.child.signalstatus, signal.SIGHUP, run.dump())
         self.assertEqual(after, before, "line settings not as before the run")
 
+    def test_a_frame_cut_short_is_painted_again_whole(self):
+        # The first frame's write fails for want of room; the main menu must still show whole.
+        log = os.path.join(self.tmp.name, "enospc.log")
+        run = self.start(["bash", "-c", 'exec strace -f -P "$(tty)" -o "$0" -e trace=write "$@"', log,
+                          "-einject=write:error=ENOSPC:when=2", CALCMAIN])
+        self.assertMainMenu(run, "a frame cut short")
+        run.send("5\r")
+        self.assertEndsRestored(run, "a frame cut short")
+        with open(log) as f:
+            self.assertIn("ENOSPC (No space left on device) (INJECTED)", f.read())
+
     @staticmethod
     def restore_ioctl_index(log):
         """The number of the first ioctl in a trace that gives line input back (a restore)."""

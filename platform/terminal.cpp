@@ -239,7 +239,13 @@ void Terminal::discardTypeAhead() {
 
 void Terminal::bell() {
     if (running_) {
+        // Sent like a frame, so that a terminal that takes nothing cannot hold the program.
+        BatchedFrame sound(*running_->batch);
         beep();
+        if (sound.finish() == Delivery::Gone) {
+            running_->batch->abandon();
+            terminalLost();
+        }
     } else {
         const char bel = '\a';
         (void)!write(STDOUT_FILENO, &bel, 1);
@@ -248,8 +254,13 @@ void Terminal::bell() {
 
 void Terminal::restore() {
     if (!running_) return;
-    endwin();
-    putTerminalModesBack();  // the library tries once; a busy or interrupted terminal gets more
+    {
+        // The last output leaves like a frame, with a deadline; the modes are set just below.
+        BatchedFrame last(*running_->batch);
+        endwin();
+        if (last.finish() == Delivery::Gone) running_->batch->abandon();
+    }
+    putTerminalModesBack();  // retried while interrupted or busy
     disarmTerminalGuard();
     delscreen(running_->screen);
     if (running_->output != nullptr) std::fclose(running_->output);

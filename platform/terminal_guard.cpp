@@ -70,11 +70,13 @@ void writeAll(int fd, const char* data, std::size_t size) {
     }
 }
 
-// Retries for about a second while the call is interrupted or the terminal is busy.
+// Retries for about a second while the call is interrupted or the terminal is busy, and a few
+// times after an input/output error, which a terminal that is really gone keeps giving.
 bool setModesRetrying(int fd, const termios& modes) {
+    int failed = 0;
     for (int tries = 0; tries < 200; ++tries) {
         if (setModes(fd, TCSANOW, &modes) == 0) return true;
-        if (errno == EAGAIN) pause(5'000'000);
+        if (errno == EAGAIN || (errno == EIO && ++failed < 5)) pause(5'000'000);
         else if (errno != EINTR) return false;
     }
     return false;

@@ -78,10 +78,10 @@ TEST_F(TerminalGuardTest, PuttingTheModesBackRetriesInterruptedAndBusyCalls) {
         bool putBack;
         int calls;
     };
-    // Interrupted or busy calls are tried again; an error that is no passing one is not, and a
-    // terminal busy for ever is given up on.
-    for (const Case c : {Case{EINTR, 5, true, 6}, Case{EAGAIN, 3, true, 4}, Case{EIO, 1, false, 1},
-                         Case{EAGAIN, 100000, false, -1}}) {
+    // Interrupted or busy calls are tried again, an input/output error a few times; another
+    // error is not, and a terminal busy for ever is given up on.
+    for (const Case c : {Case{EINTR, 5, true, 6}, Case{EAGAIN, 3, true, 4}, Case{EIO, 1, true, 2},
+                         Case{EIO, 100, false, 5}, Case{EBADF, 1, false, 1}, Case{EAGAIN, 100000, false, -1}}) {
         makeRaw();
         fake::error = c.error;
         fake::failures = c.failures;

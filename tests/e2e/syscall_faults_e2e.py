@@ -193,11 +193,12 @@ class InjectedFaultTest(FaultTestCase):
 
     @staticmethod
     def restore_ioctl_index(log):
-        """The number of the first ioctl in a trace that gives line input back (a restore)."""
+        """The number of the first ioctl in a trace that gives line input back to the terminal
+        (a restore), and whether it was made to fail."""
         with open(log) as f:
             calls = [line for line in f if " ioctl(" in line]
         for n, line in enumerate(calls, start=1):
-            if "TCSETS" in line and "ICANON" in line:
+            if "TCSETS" in line and "ICANON" in line and ("= 0" in line or "(INJECTED)" in line):
                 return n, "(INJECTED)" in line
         return None, False
 
@@ -222,14 +223,13 @@ class InjectedFaultTest(FaultTestCase):
                 if injected:
                     break
                 first = found
-            self.assertTrue(injected, f"{what}: the library's restore never failed")
+            self.assertTrue(injected, f"{what}: the restore never failed")
 
     def test_a_failing_restore_ioctl_still_gives_the_line_settings_back(self):
         def steps(run):
             self.assertMainMenu(run, "calcmain")
             run.send("5\r")
-        # The library's own call and the calls after it fail once (busy), or the library's
-        # call alone fails (input/output error) and the next steps have to do it.
+        # The restore fails a few times (busy), or once (input/output error).
         self.check_failing_restore(CALCMAIN, steps, (("EAGAIN", 4), ("EIO", 0)))
 
     def test_the_hand_over_keeps_the_settings_found_before_monsetup_changed_them(self):
@@ -239,8 +239,9 @@ class InjectedFaultTest(FaultTestCase):
             self.answer_monsetup(run)
             self.assertMainMenu(run, "calcmain through monsetup")
             run.send("5\r")
-        # monsetup's restore fails for good: the library's call and every one of its own tries.
-        self.check_failing_restore(MONSETUP, steps, (("EIO", 3), ("EAGAIN", 202)))
+        # monsetup's restore fails for good: the library's call, two reads of the modes and
+        # every one of its own tries (5 after input/output errors, 200 while busy).
+        self.check_failing_restore(MONSETUP, steps, (("EIO", 7), ("EAGAIN", 202)))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,21 +132,39 @@ bool OutputBatch::pointBack() {
     redirect(terminal_, fd_);
     open_ = false;
     bytes_.clear();
+    // All that the pipe holds, read even through interrupted or busy reads; whatever cannot be
+    // read is thrown away and the frame counts as cut.
+    int held = 0;
+    if (ioctl(pipeOut_, FIONREAD, &held) != 0) held = -1;
     char chunk[16384];
+    int failures = 0;
     for (;;) {
         const ssize_t n = read(pipeOut_, chunk, sizeof chunk);
-        if (n > 0) bytes_.append(chunk, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR) break;  // empty (would block)
+        if (n > 0) {
+            bytes_.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        const bool more = held < 0 || bytes_.size() < static_cast<std::size_t>(held);
+        if (n < 0 && (errno == EINTR || (errno == EAGAIN && more)) && ++failures < 100) continue;
+        cut_ = more && held >= 0;
+        break;
     }
     return true;
 }
 
 Delivery OutputBatch::send() {
-    if (!pointBack() || bytes_.empty()) return Delivery::Whole;
-    return deliver(sending_ >= 0 ? sending_ : fd_, bytes_, patienceMs_);
+    if (!pointBack()) return Delivery::Whole;
+    Delivery sent = Delivery::Whole;
+    if (!bytes_.empty()) sent = deliver(sending_ >= 0 ? sending_ : fd_, bytes_, patienceMs_);
+    if (cut_ && sent == Delivery::Whole) sent = Delivery::Cut;
+    cut_ = false;
+    return sent;
 }
 
-void OutputBatch::drop() { pointBack(); }
+void OutputBatch::drop() {
+    pointBack();
+    cut_ = false;
+}
 
 void OutputBatch::abandon() {
     pointBack();

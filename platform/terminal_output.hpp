@@ -65,6 +65,7 @@ private:
     int pipeIn_ = -1;
     int pipeOut_ = -1;
     bool open_ = false;
+    bool cut_ = false;  // the last batch could not be read back whole
     std::string bytes_;
 };
 

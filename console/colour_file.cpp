@@ -51,7 +51,7 @@ int NumberReader::peek() {
     int c = -1;
     if (file_ != nullptr) {
         c = file_->peek();
-        if (c < 0 && file_->error() != 0) raise(diskErrorCode(file_->error()));
+        if (c < 0 && file_->error() != 0) raiseError(diskErrorCode(file_->error()));
     } else if (pos_ < bytes_.size()) {
         c = static_cast<unsigned char>(bytes_[pos_]);
     }
@@ -73,7 +73,7 @@ double NumberReader::next() {
         skip();
     }
     if (peek() < 0) {
-        raise(err::InputPastEnd);
+        raiseError(err::InputPastEnd);
     }
 
     std::string text;
@@ -110,7 +110,7 @@ double NumberReader::next() {
 
 void readColourFile(const std::string& folder, std::array<float, 8>& values) {
     FileReader file;
-    if (const int error = file.open(inFolder(folder, ColourFileName))) raise(diskErrorCode(error));
+    if (const int error = file.open(inFolder(folder, ColourFileName))) raiseError(diskErrorCode(error));
     NumberReader reader(file);
     for (float& value : values) {
         value = toFloat(reader.next());

@@ -9,6 +9,7 @@
 #include "platform/exec.hpp"
 #include "platform/handover.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_guard.hpp"
 
 namespace {
 
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
         Console console(terminal);
         fatal = runMonsetup(console, ".", [&] {
             const auto calcmain = programBesideThis("calcmain");
-            const Handover handover(console.screen());
+            // calcmain puts back the modes found before anything here changed them, never the
+            // ones it finds itself, which are still raw if putting them back failed here.
+            const Handover handover(console.screen(), terminalModesFound());
             terminal.handOver();
             replaceWith(calcmain);
         });

@@ -148,19 +148,34 @@ void Terminal::start() {
 
 void Terminal::present() {
     Running& run = *running_;
-    SignalHold hold;
-    if (takeWindowChange()) fitToWindow();
-    const BatchedFrame frame(*run.batch);
-    if (!run.painter.fits()) {
-        if (!run.tooSmall) run.painter.paintTooSmall();
-        run.tooSmall = true;
-        wrefresh(stdscr);
-        return;
+    Delivery sent = Delivery::Whole;
+    // A frame cut short leaves the screen unknown: it is painted again whole, once at once and
+    // otherwise by the next frame.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            SignalHold hold;
+            if (takeWindowChange()) fitToWindow();
+            BatchedFrame frame(*run.batch);
+            if (!run.painter.fits()) {
+                if (!run.tooSmall) run.painter.paintTooSmall();
+                run.tooSmall = true;
+                wrefresh(stdscr);
+            } else {
+                run.tooSmall = false;
+                run.painter.paint(latest_);
+                wrefresh(stdscr);
+                run.painter.revealCursor(latest_);
+            }
+            sent = frame.finish();
+        }
+        if (sent != Delivery::Cut) break;
+        run.painter.invalidate();
+        run.tooSmall = false;
     }
-    run.tooSmall = false;
-    run.painter.paint(latest_);
-    wrefresh(stdscr);
-    run.painter.revealCursor(latest_);
+    if (sent == Delivery::Gone) {
+        run.batch->abandon();
+        terminalLost();
+    }
 }
 
 // Takes the window's new size and repaints everything on the next present.
@@ -224,7 +239,13 @@ void Terminal::discardTypeAhead() {
 
 void Terminal::bell() {
     if (running_) {
+        // Sent like a frame, so that a terminal that takes nothing cannot hold the program.
+        BatchedFrame sound(*running_->batch);
         beep();
+        if (sound.finish() == Delivery::Gone) {
+            running_->batch->abandon();
+            terminalLost();
+        }
     } else {
         const char bel = '\a';
         (void)!write(STDOUT_FILENO, &bel, 1);
@@ -233,7 +254,13 @@ void Terminal::bell() {
 
 void Terminal::restore() {
     if (!running_) return;
-    endwin();
+    {
+        // The last output leaves like a frame, with a deadline; the modes are set just below.
+        BatchedFrame last(*running_->batch);
+        endwin();
+        if (last.finish() == Delivery::Gone) running_->batch->abandon();
+    }
+    putTerminalModesBack();  // retried while interrupted or busy
     disarmTerminalGuard();
     delscreen(running_->screen);
     if (running_->output != nullptr) std::fclose(running_->output);
@@ -246,6 +273,7 @@ void Terminal::handOver() {
     if (!running_ || running_->handedOver) return;
     SignalHold hold;
     reset_shell_mode();  // keypad off, output flushed, modes as found; the screen stays
+    putTerminalModesBack();
     running_->handedOver = true;
 }
 

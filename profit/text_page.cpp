@@ -23,8 +23,8 @@ std::string readTextLine(FileReader& file) {
         if (length++ < LongestLine) line += static_cast<char>(c);
         last = c;
     }
-    if (c < 0 && file.error() != 0) raise(diskErrorCode(file.error()));
-    if (c < 0 && length == 0) raise(err::InputPastEnd);
+    if (c < 0 && file.error() != 0) raiseError(diskErrorCode(file.error()));
+    if (c < 0 && length == 0) raiseError(err::InputPastEnd);
     if (c == '\n' && last == '\r' && length <= LongestLine) line.pop_back();
     return line;
 }
@@ -34,7 +34,7 @@ std::string readTextLine(FileReader& file) {
 void textPage(Session& s, std::string_view fileName, std::span<std::string> table, int column) {
     FileReader file;
     // A FIFO, a device or a folder is taken for a missing page; past its bound a file has ended.
-    if (const int error = file.open(inFolder(s.folder, fileName))) raise(diskErrorCode(error));
+    if (const int error = file.open(inFolder(s.folder, fileName))) raiseError(diskErrorCode(error));
     for (auto& line : table) line = readTextLine(file);
     file.close();
     int row = 1;

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "console/error_report.hpp"
 #include "launcher/monsetup.hpp"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     std::optional<RaisedError> fatal;
     try {
         Terminal terminal;
+        terminal.takeOver();  // an unusable terminal ends the launcher before INST.DAT is touched
         Console console(terminal);
         fatal = runMonsetup(console, ".", [&] {
             const auto calcmain = programBesideThis("calcmain");
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
             replaceWith(calcmain);
         });
         terminal.restore();
+    } catch (const std::bad_alloc&) {  // the terminal is put back by now
+        std::fputs("monsetup: not enough memory\n", stderr);
+        return 1;
     } catch (const std::exception& e) {  // no terminal to run on
         std::fprintf(stderr, "monsetup: %s\n", e.what());
         return 1;

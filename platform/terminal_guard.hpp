@@ -14,6 +14,12 @@ void recordTerminalReset();
 // Gives the signals back to their earlier actions.
 void disarmTerminalGuard();
 
+// Notes each time the process goes on after a stop (SIGCONT, also after a SIGSTOP sent from
+// outside, which nothing can catch); call after armTerminalGuard. windowChangeFd wakes too.
+void watchContinue();
+// Whether the process was continued after a stop since the last call.
+bool takeContinue();
+
 // Becomes readable when the window has changed size (a wait can include it in poll).
 int windowChangeFd();
 // Whether the window changed size since the last call.

@@ -29,6 +29,7 @@ constexpr const char* Help =
 
 int main(int argc, char** argv) {
     using namespace calc;
+    endPlainlyWithoutMemory("monsetup");
     if (const auto status = answerCommandLine(argc, argv, "monsetup", Help)) return *status;
     // Past a file-size limit the colour file's write fails and is reported like a full disk;
     // the signal would end the launcher without a word and leave its temporary file behind.

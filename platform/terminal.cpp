@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -114,13 +116,39 @@ SCREEN* startLibrary(FILE* output, FILE* input) {
     }
 }
 
+void sendCapability(const char* name) {
+    const char* text = tigetstr(name);
+    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) putp(text);
+}
+
 // Places the cursor anywhere: without that the cells cannot be drawn where they belong.
 bool placesCursor() {
     const char* cup = tigetstr("cup");
     return cup != nullptr && cup != reinterpret_cast<const char*>(-1) && *cup != '\0';
 }
 
+const char* programName = "";
+std::terminate_handler runtimeTerminate = nullptr;
+
+// The runtime ends here without an exception in flight when it could not make one: memory ran out.
+[[noreturn]] void onTerminate() {
+    if (!std::current_exception()) {
+        putTerminalBackNow();
+        for (const char* part : {programName, ": not enough memory\n"}) {
+            (void)!write(STDERR_FILENO, part, std::strlen(part));
+        }
+        std::_Exit(1);
+    }
+    if (runtimeTerminate != nullptr) runtimeTerminate();
+    std::abort();
+}
+
 }  // namespace
+
+void endPlainlyWithoutMemory(const char* program) {
+    programName = program;
+    runtimeTerminate = std::set_terminate(onTerminate);
+}
 
 struct Terminal::Running {
     SCREEN* screen = nullptr;
@@ -240,13 +268,14 @@ void Terminal::present() {
     Running& run = *running_;
     SignalHold hold;
     if (takeWindowChange()) fitToWindow();
-    const bool continued = takeContinue();
-    const BatchedFrame frame(*run.batch);
     // Stopped from outside, the program could not put the terminal back: the shell had it, in
-    // its own modes, perhaps off the alternate screen. Leaving and entering again as the library
-    // does after Ctrl-Z brings back the modes and paints everything anew.
+    // its own modes, perhaps off the alternate screen and with output of its own. The modes go
+    // to the terminal itself, before the frame points the library's output at a batch.
+    const bool continued = takeContinue();
+    if (continued) reset_prog_mode();
+    const BatchedFrame frame(*run.batch);
     if (continued) {
-        endwin();
+        for (const char* capability : {"smcup", "smkx"}) sendCapability(capability);
         run.painter.invalidate();
     }
     if (!run.painter.fits()) {

@@ -42,6 +42,11 @@ private:
     std::array<char, 256> text_{};
 };
 
+// Memory can run out so far that not even the exception saying so can be made, and the runtime
+// then ends the program with a word of its own. Call first thing in main: such an end then puts
+// the terminal back and says "<program>: not enough memory", status 1.
+void endPlainlyWithoutMemory(const char* program);
+
 class Terminal : public ConsoleDevice {
 public:
     Terminal();

@@ -143,6 +143,8 @@ void disarmTerminalGuard() {
     guard.caughtCount = 0;
 }
 
+void putTerminalBackNow() { putTerminalBack(); }
+
 void watchContinue() {
     if (windowPipe[0] >= 0) catchSignal(SIGCONT, onContinue, SA_RESTART);
 }

@@ -14,6 +14,9 @@ void recordTerminalReset();
 // Gives the signals back to their earlier actions.
 void disarmTerminalGuard();
 
+// Puts the terminal back at once as the signal handlers do, for an end that cannot unwind.
+void putTerminalBackNow();
+
 // Notes each time the process goes on after a stop (SIGCONT, also after a SIGSTOP sent from
 // outside, which nothing can catch); call after armTerminalGuard. windowChangeFd wakes too.
 void watchContinue();

@@ -28,6 +28,7 @@ constexpr const char* Help =
 
 int main(int argc, char** argv) {
     using namespace calc;
+    endPlainlyWithoutMemory("calcmain");
     if (const auto status = answerCommandLine(argc, argv, "calcmain", Help)) return *status;
     // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
     const std::optional<ScreenBuffer> handedOver = receiveHandover();

@@ -222,6 +222,8 @@ void Terminal::start() {
     run->screen = startLibrary(libraryOut, in);
     if (run->screen == nullptr) {
         const bool shortOfMemory = memoryShort();
+        // Handed a screen, the terminal still shows the program before: leave it all the same.
+        if (continued_) putTerminalBackWithoutLibrary();
         giveUp(false);
         if (shortOfMemory) throw outOfMemory();
         throw unknownTerminal();

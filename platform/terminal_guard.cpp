@@ -145,6 +145,16 @@ void disarmTerminalGuard() {
 
 void putTerminalBackNow() { putTerminalBack(); }
 
+bool putTerminalBackWithoutLibrary() {
+    if (guard.armed == 0) return false;
+    int error = 0;
+    if (setupterm(nullptr, guard.fd, &error) != OK) return false;
+    recordTerminalReset();
+    putTerminalBack();
+    del_curterm(cur_term);
+    return true;
+}
+
 void watchContinue() {
     if (windowPipe[0] >= 0) catchSignal(SIGCONT, onContinue, SA_RESTART);
 }

@@ -250,7 +250,7 @@ class LittleMemoryTest(TerminalTestCase):
     enough: whatever the limit, a failed start says so plainly, never blames the terminal type
     or aborts, and leaves the terminal's modes as they were."""
 
-    LIMITS = range(2400, 4800, 100)  # KiB
+    LIMITS = range(2400, 4800, 50)  # KiB
 
     def run_with_limit(self, limit):
         folder = folder_with_scheme(self)
@@ -275,17 +275,20 @@ class LittleMemoryTest(TerminalTestCase):
         with open(os.path.join(folder, ".after")) as f:
             after = f.read()
         status = int(re.search(rb"status=(\d+)", pty.output).group(1))
-        return status, bytes(pty.output), before, after
+        return status, bytes(pty.output), before, after, pty.screen.cursor.hidden
 
     def test_start_with_little_memory_ends_plainly_with_the_terminal_restored(self):
         said_memory = 0
         for limit in self.LIMITS:
             with self.subTest(limit=limit):
-                status, out, before, after = self.run_with_limit(limit)
+                status, out, before, after, cursor_hidden = self.run_with_limit(limit)
                 self.assertNotIn(b"cannot use the terminal", out)
                 self.assertNotIn(b"terminate called", out)
                 self.assertLess(status, 128, "ended by a signal")
                 self.assertEqual(after, before, "the terminal's modes were not put back")
+                # calcmain failing on monsetup's screen leaves it too.
+                self.assertGreaterEqual(out.rfind(b"\x1b[?1049l"), out.rfind(b"\x1b[?1049h"), "alternate screen left on")
+                self.assertFalse(cursor_hidden, "cursor left hidden")
                 if NOT_ENOUGH_MEMORY in out:
                     said_memory += 1
                     self.assertEqual(status, 1)

@@ -250,7 +250,7 @@ class LittleMemoryTest(TerminalTestCase):
     enough: whatever the limit, a failed start says so plainly, never blames the terminal type
     or aborts, and leaves the terminal's modes as they were."""
 
-    LIMITS = range(2400, 4800, 50)  # KiB
+    STEP = 50  # KiB
 
     def run_with_limit(self, limit):
         folder = folder_with_scheme(self)
@@ -277,25 +277,39 @@ class LittleMemoryTest(TerminalTestCase):
         status = int(re.search(rb"status=(\d+)", pty.output).group(1))
         return status, bytes(pty.output), before, after, pty.screen.cursor.hidden
 
+    def check_limit(self, limit, outcomes):
+        """Runs under the limit, checks what holds for every limit; returns the exit status."""
+        with self.subTest(limit=limit):
+            status, out, before, after, cursor_hidden = self.run_with_limit(limit)
+            self.assertNotIn(b"cannot use the terminal", out)
+            self.assertNotIn(b"terminate called", out)
+            self.assertLess(status, 128, "ended by a signal")
+            self.assertEqual(after, before, "the terminal's modes were not put back")
+            # calcmain failing on monsetup's screen leaves it too.
+            self.assertGreaterEqual(out.rfind(b"\x1b[?1049l"), out.rfind(b"\x1b[?1049h"), "alternate screen left on")
+            self.assertFalse(cursor_hidden, "cursor left hidden")
+            if NOT_ENOUGH_MEMORY in out:
+                outcomes["memory"] += 1
+                self.assertEqual(status, 1)
+            else:
+                # Too little to load at all, or enough to run to the end.
+                self.assertIn(status, (0, 127), out[-300:])
+            return status
+
     def test_start_with_little_memory_ends_plainly_with_the_terminal_restored(self):
-        said_memory = 0
-        for limit in self.LIMITS:
-            with self.subTest(limit=limit):
-                status, out, before, after, cursor_hidden = self.run_with_limit(limit)
-                self.assertNotIn(b"cannot use the terminal", out)
-                self.assertNotIn(b"terminate called", out)
-                self.assertLess(status, 128, "ended by a signal")
-                self.assertEqual(after, before, "the terminal's modes were not put back")
-                # calcmain failing on monsetup's screen leaves it too.
-                self.assertGreaterEqual(out.rfind(b"\x1b[?1049l"), out.rfind(b"\x1b[?1049h"), "alternate screen left on")
-                self.assertFalse(cursor_hidden, "cursor left hidden")
-                if NOT_ENOUGH_MEMORY in out:
-                    said_memory += 1
-                    self.assertEqual(status, 1)
-                else:
-                    # Too little to load at all, or enough to run to the end.
-                    self.assertIn(status, (0, 127), out[-300:])
-        self.assertGreater(said_memory, 0, "no limit made the start run out of memory")
+        outcomes = {"memory": 0}
+        # The least limit the programs load under depends on the build and the machine: found
+        # first (to within STEP), then every limit from a little below it to well above is tried.
+        loads_not, loads = 1024, 262144
+        while loads - loads_not > self.STEP:
+            middle = (loads_not + loads) // 2
+            if self.check_limit(middle, outcomes) == 127:
+                loads_not = middle
+            else:
+                loads = middle
+        for limit in range(loads - 4 * self.STEP, loads + 40 * self.STEP, self.STEP):
+            self.check_limit(limit, outcomes)
+        self.assertGreater(outcomes["memory"], 0, "no limit made the start run out of memory")
 
 
 if __name__ == "__main__":

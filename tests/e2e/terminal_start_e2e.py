@@ -158,9 +158,14 @@ class SmallWindowTest(TerminalTestCase):
         pty.child.setwinsize(10, 40)
         pty.screen.resize(10, 40)
         pty.wait_text(1, 1, "Please enlarge", timeout=DEADLINE)
-        amounts = ["1000", "2550", "99", "1"]
-        pty.send("".join(a + "\r" for a in amounts))
-        time.sleep(0.5)  # the keys reach the program while the window is still too small
+        typed = "".join(a + "\r" for a in ["1000", "2550", "99", "1"])
+        read_before = bytes_read(pty.child.pid)
+        pty.send(typed)
+        # The program has read every key while the window is still too small.
+        deadline = time.monotonic() + DEADLINE
+        while bytes_read(pty.child.pid) < read_before + len(typed):
+            self.assertLess(time.monotonic(), deadline, "the typed keys were not read")
+            time.sleep(0.02)
         self.assertEqual(pty.text(1, 1, 14), "Please enlarge")
         pty.child.setwinsize(25, 80)
         pty.screen.resize(25, 80)
@@ -205,6 +210,11 @@ class StopFromOutsideTest(TerminalTestCase):
         self.assertFalse(now[0] & termios.ICRNL)
         pty.send("2550\r")
         pty.wait_text(3, 2, "2.  " + "25.50".rjust(14), timeout=DEADLINE)
+
+
+def bytes_read(pid):
+    with open(f"/proc/{pid}/io") as f:
+        return int(re.search(r"^rchar: (\d+)$", f.read(), re.M).group(1))
 
 
 def process_state(pid):

@@ -9,9 +9,8 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
-#include <stdexcept>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <termios.h>
@@ -278,6 +277,8 @@ void Terminal::present() {
     const BatchedFrame frame(*run.batch);
     if (continued) {
         for (const char* capability : {"smcup", "smkx"}) sendCapability(capability);
+        // The cursor shown, whatever the library believes, so that the frame sets it as it must be.
+        if (curs_set(1) == 1) sendCapability("cnorm");
         run.painter.invalidate();
     }
     if (!run.painter.fits()) {

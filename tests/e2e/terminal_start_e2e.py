@@ -176,22 +176,19 @@ class SmallWindowTest(TerminalTestCase):
 
 
 class StopFromOutsideTest(TerminalTestCase):
-    def test_stop_and_continue_from_outside_takes_the_terminal_back_and_repaints(self):
-        pty = self.start(CALCMAIN)
-        self.wait_main_menu(pty)
-        pty.send("1\r")
-        pty.wait_text(2, 2, "1.  ", timeout=DEADLINE)
-        pty.send("1000\r")
-        pty.wait_text(3, 2, "2.  ", timeout=DEADLINE)
+    def stop_and_continue(self, pty):
+        """Stops the program from outside, lets the shell use the terminal, continues it and
+        waits for the screen it showed, painted anew."""
         shown = list(pty.screen.display)
-
+        cursor_hidden = pty.screen.cursor.hidden
         pid = pty.child.pid
         os.kill(pid, signal.SIGSTOP)
         deadline = time.monotonic() + DEADLINE
         while process_state(pid) != "T":
             self.assertLess(time.monotonic(), deadline, "the program did not stop")
             time.sleep(0.02)
-        # Meanwhile the shell has the terminal: its own modes, the normal screen, its output.
+        # Meanwhile the shell has the terminal: its own modes, the normal screen, its output,
+        # the cursor shown.
         fd = pty.child.child_fd
         modes = termios.tcgetattr(fd)
         modes[0] |= termios.ICRNL | termios.IXON
@@ -203,11 +200,30 @@ class StopFromOutsideTest(TerminalTestCase):
         pty.feed(b"garbage all over")
 
         os.kill(pid, signal.SIGCONT)
-        pty.wait_for(lambda: list(pty.screen.display) == shown, "the whole screen painted again", timeout=DEADLINE)
+        pty.wait_for(lambda: list(pty.screen.display) == shown and pty.screen.cursor.hidden == cursor_hidden,
+                     "the whole screen painted again", timeout=DEADLINE)
         now = termios.tcgetattr(fd)
         self.assertFalse(now[3] & termios.ICANON, "line input left on")
         self.assertFalse(now[3] & termios.ECHO, "echo left on")
         self.assertFalse(now[0] & termios.ICRNL)
+
+    def test_stop_and_continue_from_outside_takes_the_terminal_back_and_repaints(self):
+        pty = self.start(CALCMAIN)
+        self.wait_main_menu(pty)
+        pty.send("4\r")
+        pty.wait_text(1, 1, " * ADDITION AND SUBTRACTION", timeout=DEADLINE)
+        self.assertTrue(pty.screen.cursor.hidden)
+        self.stop_and_continue(pty)  # the instructions hide the cursor
+        for key, page in [("x", "*ADD/SUBTRACT CONT'D"), ("\x1b", "*PERCENT")]:  # through the pages
+            pty.send(key)
+            pty.wait_text(2, 1, page, timeout=DEADLINE)
+        pty.send("\x1bOA")
+        self.wait_main_menu(pty)
+        pty.send("1\r")
+        pty.wait_text(2, 2, "1.  ", timeout=DEADLINE)
+        pty.send("1000\r")
+        pty.wait_text(3, 2, "2.  ", timeout=DEADLINE)
+        self.stop_and_continue(pty)
         pty.send("2550\r")
         pty.wait_text(3, 2, "2.  " + "25.50".rjust(14), timeout=DEADLINE)
 

@@ -58,7 +58,7 @@ public:
     // program can tell before it changes anything whether it can run. Throws
     // TerminalUnavailable when neither standard input and output nor /dev/tty is a terminal,
     // when the terminal type is unknown or cannot place the cursor, or when memory runs out;
-    // the terminal is left as it was found then.
+    // the terminal is left as it was found then (a screen handed over is left too).
     void takeOver();
 
     void show(const ScreenBuffer& screen) override;

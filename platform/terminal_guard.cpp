@@ -20,7 +20,7 @@ namespace {
 constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-constexpr std::size_t MostCaught = EndingSignals.size() + CrashSignals.size() + 1;
+constexpr std::size_t MostCaught = EndingSignals.size() + CrashSignals.size() + 2;
 
 struct Guard {
     int fd = -1;
@@ -105,6 +105,17 @@ extern "C" void onEndingSignal(int sig) {
     sigemptyset(&fallback.sa_mask);
     sigaction(sig, &fallback, nullptr);
     ::raise(sig);  // taken with the default action as soon as the handler returns
+}
+
+// Set when the process goes on after a stop; the window pipe wakes a waiting reader too.
+volatile sig_atomic_t continuedAfterStop = 0;
+
+extern "C" void onContinue(int) {
+    const int savedErrno = errno;
+    continuedAfterStop = 1;
+    const char byte = 1;
+    (void)!write(windowPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 extern "C" void onWindowChange(int) {
@@ -199,6 +210,28 @@ void useTerminalModesFound(const termios& modes) {
 bool putTerminalModesBack() { return guard.haveModes && setModesRetrying(guard.fd, guard.modes); }
 
 void useSetModesCall(SetModesCall call) { setModes = call != nullptr ? call : ::tcsetattr; }
+
+void putTerminalBackNow() { putTerminalBack(); }
+
+bool putTerminalBackWithoutLibrary() {
+    if (guard.armed == 0) return false;
+    int error = 0;
+    if (setupterm(nullptr, guard.fd, &error) != OK) return false;
+    recordTerminalReset();
+    putTerminalBack();
+    del_curterm(cur_term);
+    return true;
+}
+
+void watchContinue() {
+    if (windowPipe[0] >= 0) catchSignal(SIGCONT, onContinue, SA_RESTART);
+}
+
+bool takeContinue() {
+    const bool continued = continuedAfterStop != 0;
+    continuedAfterStop = 0;
+    return continued;
+}
 
 int windowChangeFd() { return windowPipe[0]; }
 

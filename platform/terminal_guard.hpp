@@ -31,6 +31,21 @@ bool putTerminalModesBack();
 using SetModesCall = int (*)(int fd, int when, const termios* modes);
 void useSetModesCall(SetModesCall call);
 
+// Puts the terminal back at once as the signal handlers do, for an end that cannot unwind.
+void putTerminalBackNow();
+
+// When the terminal library could not start (memory ran out), the terminal may still show
+// what a program before this one left: the alternate screen, a hidden cursor. This reads only
+// the terminal's description, far less than the library needs, and puts the terminal back as
+// the signal handlers do. Call while armed; false when even that was not possible.
+bool putTerminalBackWithoutLibrary();
+
+// Notes each time the process goes on after a stop (SIGCONT, also after a SIGSTOP sent from
+// outside, which nothing can catch); call after armTerminalGuard. windowChangeFd wakes too.
+void watchContinue();
+// Whether the process was continued after a stop since the last call.
+bool takeContinue();
+
 // Becomes readable when the window has changed size (a wait can include it in poll).
 int windowChangeFd();
 // Whether the window changed size since the last call.

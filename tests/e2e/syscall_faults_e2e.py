@@ -192,6 +192,16 @@ class InjectedFaultTest(FaultTestCase):
             self.assertIn("ENOSPC (No space left on device) (INJECTED)", f.read())
 
     @staticmethod
+    def aimed_before_restore(log):
+        """Whether a trace's first failed ioctl came before the restore (a key wait's, when
+        the keys arrived in other pieces than in the reference run)."""
+        with open(log) as f:
+            for line in f:
+                if " ioctl(" in line and "(INJECTED)" in line:
+                    return not ("TCSETS" in line and "ICANON" in line)
+        return False
+
+    @staticmethod
     def restore_ioctl_index(log):
         """The number of the first ioctl in a trace that gives line input back to the terminal
         (a restore), and whether it was made to fail."""
@@ -217,7 +227,15 @@ class InjectedFaultTest(FaultTestCase):
                 log = os.path.join(self.tmp.name, f"{fault}.{attempt}.log")
                 run = self.start(["bash", "-c", trace, log,
                                   f"-einject=ioctl:error={fault}:when={first}..{first + span}", program])
-                steps(run)
+                try:
+                    steps(run)
+                except AssertionError:
+                    # A failed key wait ends the program as a hang-up, rightly: aim again.
+                    if attempt == 2 or not self.aimed_before_restore(log):
+                        raise
+                    run.end()
+                    first, injected = self.restore_ioctl_index(log)[0], False
+                    continue
                 self.assertEndsRestored(run, what)
                 found, injected = self.restore_ioctl_index(log)
                 if injected:

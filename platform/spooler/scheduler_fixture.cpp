@@ -51,7 +51,8 @@ bool runTool(const std::string& command) {
 std::vector<std::string> awaitPrintouts(const fs::path& folder, std::size_t count) {
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0) return {};
-    inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    // A printout appears whole under its name, by a link or a rename.
+    inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     std::vector<fs::path> files;
     for (;;) {
         files = filedPrintouts(folder);

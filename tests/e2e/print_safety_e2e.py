@@ -208,12 +208,22 @@ def printouts_never_destroyed(root):
 
 # 3. ------------------------------------------------------------------------------------
 
+def running(pid):
+    """True while the process exists and is not a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
 def nothing_left_after_sigkill(root):
     env = spooler_env(root)
     out = os.path.join(root, "out")
     os.makedirs(out)
     started = os.path.join(root, "started")
-    run = subprocess.Popen([PRINT_SPOOLER, "run", out, "sh", "-c", 'touch "$1"; exec sleep 300', "sh", started],
+    run = subprocess.Popen([PRINT_SPOOLER, "run", out, "sh", "-c", 'echo $$ >"$1.part" && mv "$1.part" "$1" && exec sleep 300',
+                            "sh", started],
                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_until(lambda: os.path.exists(started), "the command under the run command")
@@ -226,7 +236,9 @@ def nothing_left_after_sigkill(root):
         os.kill(run.pid, signal.SIGKILL)
         run.wait(timeout=30)
         wait_until(lambda: not own_processes_mentioning(spool), "the scheduler to end after SIGKILL")
-        wait_until(lambda: not own_processes_mentioning("sleep\0" + "300"), "the command to end after SIGKILL")
+        with open(started) as f:
+            command = int(f.read())
+        wait_until(lambda: not running(command), "the command to end after SIGKILL")
     finally:
         if run.poll() is None:
             run.kill()

@@ -3,10 +3,11 @@
 
 Usage: print_safety_e2e.py CALCMAIN
 
-1. The private scheduler (tests/cups/private-cupsd.sh): its folder and socket folder stay
-   0700 after it has started; a second local user (uid 65534, and 4242 with no passwd entry)
-   can neither list, add a queue nor print, through the closed folder or, once the folders
-   are opened up, against its policy; the user who started it can.
+1. The private scheduler (tests/cups/private-cupsd.sh), started by root and by a normal
+   user (uid 65534): its folder and socket folder stay 0700 after it has started; two other
+   local users (of 65534, 4242 and 4243, the last two with no passwd entry) can neither
+   list, add a queue nor print, through the closed folder or, once the folders are opened
+   up, against its policy; the user who started it can, and owns the printout.
 2. The run command's printing (scripts/print-spooler.sh run) into a folder named a b'$;c
    holding an earlier printout-1.txt and a planted symlink printout-2.txt: two runs file
    printout-3.txt and printout-4.txt; the earlier file, the link and its target are untouched;
@@ -78,61 +79,86 @@ def printouts(folder):
 # 1. ------------------------------------------------------------------------------------
 
 def scheduler_access(root):
-    folder = os.path.join(root, "s")
-    out = os.path.join(root, "out")
-    os.makedirs(out)
-    env = client_env(root)
-    scheduler = subprocess.Popen([SCHEDULER, "serve", folder], env=env, stdin=subprocess.DEVNULL)
+    scheduler_access_for(root, 0)
+    scheduler_access_for(root, 65534)
+
+
+def scheduler_access_for(root, owner):
+    """The scheduler started by `owner` (root, or a normal user) and the others' attempts."""
+    others = [uid for uid in (65534, 4242, 4243) if uid != owner][:2]
+    base = os.path.join(root, "owner%d" % owner)
+    os.makedirs(base, mode=0o700)
+    scripts = os.path.dirname(SCHEDULER)
+    if owner != 0:
+        # A normal user's own copy of the scripts, wherever this checkout lies.
+        os.chmod(root, 0o711)
+        scripts = os.path.join(base, "cups")
+        shutil.copytree(os.path.dirname(SCHEDULER), scripts)
+        for folder, _, files in os.walk(base):
+            for name in [folder] + [os.path.join(folder, f) for f in files]:
+                os.chown(name, owner, owner)
+    scheduler_script = os.path.join(scripts, "private-cupsd.sh")
+    as_owner = [] if owner == 0 else ["setpriv", "--reuid=%d" % owner, "--regid=%d" % owner, "--clear-groups"]
+    folder = os.path.join(base, "s")
+    out = os.path.join(base, "out")
+    env = client_env(base)
+    if owner != 0:
+        os.chown(env["CUPS_SERVERROOT"], owner, owner)
+
+    def owner_run(command, text=None):
+        return subprocess.run(as_owner + command, env=env, input=text, capture_output=True, text=True, timeout=60)
+
+    scheduler = subprocess.Popen(as_owner + [scheduler_script, "serve", folder], env=env, stdin=subprocess.DEVNULL)
     try:
-        result = subprocess.run([SCHEDULER, "queue", folder, out], env=env, capture_output=True, text=True,
-                                timeout=60)
+        result = owner_run([scheduler_script, "queue", folder, out])
         if result.returncode != 0:
-            fail("the scheduler did not start: " + result.stderr)
+            fail("the scheduler of uid %d did not start: %s" % (owner, result.stderr))
         env["CUPS_SERVER"] = os.path.join(folder, "sock", "cups.sock")
         for path in (folder, os.path.join(folder, "sock")):
             st = os.lstat(path)
-            if stat.S_IMODE(st.st_mode) != 0o700 or st.st_uid != os.getuid() or not stat.S_ISDIR(st.st_mode):
+            if stat.S_IMODE(st.st_mode) != 0o700 or st.st_uid != owner or not stat.S_ISDIR(st.st_mode):
                 fail("%s is %o, owner %d, after the scheduler started" % (path, st.st_mode, st.st_uid))
 
-        attacker_out = os.path.join(root, "attacker")
+        attacker_out = os.path.join(root, "attacker%d" % owner)
         os.makedirs(attacker_out)
         os.chmod(attacker_out, 0o777)
         other_env = dict(env, HOME="/")
 
         def attacks(stage):
-            for uid in OTHER_USERS:
+            for uid in others:
                 for command, text in ((["lpstat", "-p"], None),
                                       (["lpadmin", "-p", "evil", "-E", "-v", "printout:" + attacker_out, "-m", "raw"],
                                        None),
                                       (["lp", "-d", "tape"], "STOLEN\r\n")):
                     result = as_user(uid, command, other_env, text)
                     if result.returncode == 0:
-                        fail("%s: uid %d could run %s: %s" % (stage, uid, command, result.stdout))
+                        fail("%s: uid %d could run %s on the scheduler of uid %d: %s"
+                             % (stage, uid, command, owner, result.stdout))
 
         attacks("closed folder")
         # With the folders opened by mistake, the policy still turns every request away.
         os.chmod(root, 0o711)
-        os.chmod(folder, 0o755)
-        os.chmod(os.path.join(folder, "sock"), 0o755)
+        for path in (base, folder, os.path.join(folder, "sock")):
+            os.chmod(path, 0o755)
         attacks("open folder")
 
-        listed = subprocess.run(["lpstat", "-p"], env=env, capture_output=True, text=True, timeout=60)
+        listed = owner_run(["lpstat", "-p"])
         if listed.returncode != 0 or "tape" not in listed.stdout or "evil" in listed.stdout:
-            fail("the user's own listing: %r %r" % (listed.stdout, listed.stderr))
-        printed = subprocess.run(["lp", "-d", "tape"], env=env, input="OWN\r\n", capture_output=True, text=True,
-                                 timeout=60)
+            fail("the listing of uid %d: %r %r" % (owner, listed.stdout, listed.stderr))
+        printed = owner_run(["lp", "-d", "tape"], "OWN\r\n")
         if printed.returncode != 0:
-            fail("the user could not print: " + printed.stderr)
-        wait_until(lambda: printouts(out) == ["printout-1.txt"], "the user's printout")
-        with open(os.path.join(out, "printout-1.txt"), "rb") as f:
-            if f.read() != b"OWN\r\n":
-                fail("the user's printout is wrong")
+            fail("uid %d could not print: %s" % (owner, printed.stderr))
+        wait_until(lambda: printouts(out) == ["printout-1.txt"], "the printout of uid %d" % owner)
+        printout = os.path.join(out, "printout-1.txt")
+        with open(printout, "rb") as f:
+            if f.read() != b"OWN\r\n" or os.stat(printout).st_uid != owner:
+                fail("the printout of uid %d is wrong" % owner)
         if os.listdir(attacker_out):
-            fail("something was filed for the other user: %r" % os.listdir(attacker_out))
+            fail("something was filed for another user: %r" % os.listdir(attacker_out))
     finally:
         scheduler.terminate()
         scheduler.wait(timeout=30)
-    print("scheduler access: ok")
+    print("scheduler access, started by uid %d: ok" % owner)
 
 
 # 2. ------------------------------------------------------------------------------------

@@ -155,9 +155,14 @@ void SchedulerTest::setStateReasons(const char* reasons) { queueRequest(IPP_OP_C
 void SchedulerTest::deleteQueue() { ASSERT_TRUE(runTool(std::string("lpadmin -x ") + TestQueue)); }
 
 void SchedulerTest::addQueue() {
-    const std::string queue = TestQueue;
-    const std::string device = "\"$(" + quoted(Scripts + "/private-cupsd.sh") + " device-uri " + quoted(outFolder()) + ")\"";
-    ASSERT_TRUE(runTool("lpadmin -p " + queue + " -E -v " + device + " -m raw 2>/dev/null && lpadmin -d " + queue));
+    addOtherQueue(TestQueue, outFolder());
+    ASSERT_TRUE(runTool(std::string("lpadmin -d ") + TestQueue));
+}
+
+void SchedulerTest::addOtherQueue(const std::string& queue, const fs::path& folder) {
+    fs::create_directories(folder);
+    const std::string device = "\"$(" + quoted(Scripts + "/private-cupsd.sh") + " device-uri " + quoted(folder) + ")\"";
+    ASSERT_TRUE(runTool("lpadmin -p " + queue + " -E -v " + device + " -m raw 2>/dev/null"));
 }
 
 }  // namespace calc

@@ -39,6 +39,8 @@ protected:
     void setStateReasons(const char* reasons);
     void deleteQueue();
     void addQueue();
+    // Adds one more queue, not the default, filing its printouts in the folder.
+    void addOtherQueue(const std::string& queue, const std::filesystem::path& folder);
 
     // Where the queue files each printout.
     std::filesystem::path outFolder() const { return dir / "out"; }

@@ -278,7 +278,8 @@ int submit(long long deadline, const char* title, const unsigned char* bytes, si
 }
 
 // The child leaves the terminal and its signals to calcmain: its own process group, the
-// default action for every signal, nothing open on the terminal.
+// default action for every signal (none of calcmain's handlers ever runs in it: signals stay
+// blocked from before the fork until this is done), nothing open on the terminal.
 void becomeQuietChild() {
     setpgid(0, 0);
     for (int sig = 1; sig < NSIG; ++sig)
@@ -303,7 +304,11 @@ int withinDeadline(int timeoutMs, Conversation conversation) {
     const long long deadline = nowMs() + timeoutMs;
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return err::DeviceTimeout;
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
     const pid_t child = fork();
+    if (child != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
     if (child < 0) {
         close(pipeEnds[0]);
         close(pipeEnds[1]);

@@ -3,13 +3,14 @@
 //
 // Each call holds a whole conversation with the print server and must end by its deadline,
 // whatever the server does: the conversation runs in a child process that is killed when the
-// deadline passes, and inside it every request is sent a bounded number of times (a redirect
-// or an answer that is no IPP response ends it, nothing is resent in a loop).
+// deadline passes, and inside it every request is sent a bounded number of times (redirects
+// are followed a few times at most, an answer that is no IPP response ends it).
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,8 +31,13 @@ namespace {
 
 // Sends of one request: the first, and one more after an authentication challenge.
 constexpr int MaxSends = 2;
+// Redirects followed in one conversation with the print server.
+constexpr int MaxRedirects = 3;
 // Longest line read from an lpoptions file.
 constexpr int MaxOptionsLine = 4096;
+// How far the conversation's heap may grow: a server that streams an endless answer runs the
+// child out of memory, not the machine.
+constexpr rlim_t MaxHeapGrowth = rlim_t{64} << 20;
 
 long long nowMs() {
     timespec now{};
@@ -155,11 +161,7 @@ class Server {
 public:
     explicit Server(long long deadline) : deadline_(deadline) {
         cupsSetPasswordCB2(noPassword, nullptr);
-        const long long left = deadline_ - nowMs();
-        if (left <= 0) return;
-        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             static_cast<int>(left), nullptr);
-        if (http_ != nullptr) httpSetTimeout(http_, 1.0, beforeDeadline, &deadline_);
+        connect(cupsServer(), ippPort(), cupsEncryption());
     }
     ~Server() {
         if (http_ != nullptr) httpClose(http_);
@@ -170,27 +172,69 @@ public:
     bool connected() const { return http_ != nullptr; }
 
     // Sends the request with the bytes after it and returns the server's IPP response, or
-    // null when it gave none: no answer, a reset, an HTTP error or a redirect.
-    ipp_t* exchange(ipp_t* request, const char* resource, const unsigned char* bytes = nullptr, size_t count = 0) {
-        for (int send = 0; send < MaxSends && nowMs() < deadline_; ++send) {
-            http_status_t status = cupsSendRequest(http_, request, resource, ippLength(request) + count);
+    // null when it gave none: no answer, a reset, an HTTP error, or redirects beyond
+    // MaxRedirects for the whole conversation.
+    ipp_t* exchange(ipp_t* request, std::string resource, const unsigned char* bytes = nullptr, size_t count = 0) {
+        int sends = 0;
+        while (http_ != nullptr && sends < MaxSends && nowMs() < deadline_) {
+            http_status_t status = cupsSendRequest(http_, request, resource.c_str(), ippLength(request) + count);
             if (status == HTTP_STATUS_CONTINUE && count > 0)
                 status = cupsWriteRequestData(http_, reinterpret_cast<const char*>(bytes), count);
-            if (status != HTTP_STATUS_CONTINUE && status != HTTP_STATUS_OK) return nullptr;
-            ipp_t* response = cupsGetResponse(http_, resource);
-            if (response != nullptr) {
-                httpFlush(http_);
-                return response;
+            if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+                ipp_t* response = cupsGetResponse(http_, resource.c_str());
+                if (response != nullptr) {
+                    httpFlush(http_);
+                    return response;
+                }
+                status = httpGetStatus(http_);
             }
-            // Only an authentication challenge, now answered, is worth sending again for.
-            if (httpGetStatus(http_) != HTTP_STATUS_UNAUTHORIZED) return nullptr;
+            if (status == HTTP_STATUS_UNAUTHORIZED) {
+                // The challenge is answered now (the connection knows the credentials).
+                ++sends;
+            } else if (!isRedirect(status) || !followRedirect(resource)) {
+                return nullptr;
+            }
         }
         return nullptr;
     }
 
 private:
+    static bool isRedirect(http_status_t status) {
+        const int code = static_cast<int>(status);
+        return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+    }
+
+    void connect(const char* host, int port, http_encryption_t encryption) {
+        if (http_ != nullptr) httpClose(http_);
+        http_ = nullptr;
+        const long long left = deadline_ - nowMs();
+        if (left <= 0) return;
+        http_ = httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1, static_cast<int>(left), nullptr);
+        if (http_ != nullptr) httpSetTimeout(http_, 1.0, beforeDeadline, &deadline_);
+    }
+
+    // Goes on at the redirect's location, a few times at most.
+    bool followRedirect(std::string& resource) {
+        if (redirects_ >= MaxRedirects) return false;
+        ++redirects_;
+        const char* location = httpGetField(http_, HTTP_FIELD_LOCATION);
+        char scheme[32], user[256], host[256], path[1024];
+        int port = 0;
+        if (location == nullptr ||
+            httpSeparateURI(HTTP_URI_CODING_ALL, location, scheme, sizeof scheme, user, sizeof user, host, sizeof host,
+                            &port, path, sizeof path) < HTTP_URI_STATUS_OK)
+            return false;
+        const bool secure = std::strcmp(scheme, "ipps") == 0 || std::strcmp(scheme, "https") == 0;
+        if (!secure && std::strcmp(scheme, "ipp") != 0 && std::strcmp(scheme, "http") != 0) return false;
+        const std::string target = host;
+        connect(target.c_str(), port, secure ? HTTP_ENCRYPTION_ALWAYS : cupsEncryption());
+        resource = path;
+        return http_ != nullptr;
+    }
+
     long long deadline_;
     http_t* http_ = nullptr;
+    int redirects_ = 0;
 };
 
 ipp_t* newRequest(ipp_op_t operation, const std::string& printer) {
@@ -270,7 +314,7 @@ int submit(long long deadline, const char* title, const unsigned char* bytes, si
     // The destination's own options (those of lpoptions) go with the job.
     cupsEncodeOptions2(request, dest.optionCount, dest.options, IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, dest.optionCount, dest.options, IPP_TAG_JOB);
-    Response response(server.exchange(request, ("/printers/" + dest.name).c_str(), bytes, count));
+    Response response(server.exchange(request, "/printers/" + dest.name, bytes, count));
     ippDelete(request);
     if (!response.succeeded()) return err::DeviceIoError;
     ipp_attribute_t* job = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -296,6 +340,23 @@ void becomeQuietChild() {
     }
 }
 
+// Limits the child's data to what it holds now and MaxHeapGrowth more.
+void boundHeap() {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return;
+    char line[256];
+    long long dataKb = -1;
+    while (dataKb < 0 && std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmData: %lld kB", &dataKb) != 1) dataKb = -1;
+    std::fclose(status);
+    rlimit limit{};
+    if (dataKb < 0 || getrlimit(RLIMIT_DATA, &limit) != 0) return;
+    const rlim_t wanted = static_cast<rlim_t>(dataKb) * 1024 + MaxHeapGrowth;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= wanted) return;
+    limit.rlim_cur = wanted;
+    setrlimit(RLIMIT_DATA, &limit);
+}
+
 // Runs the conversation in a child process and gives its code, or 24 when the deadline
 // passes first (the child is killed then) and 57 when the child dies without one.
 template <typename Conversation>
@@ -317,6 +378,7 @@ int withinDeadline(int timeoutMs, Conversation conversation) {
     if (child == 0) {
         close(pipeEnds[0]);
         becomeQuietChild();
+        boundHeap();
         const unsigned char code = static_cast<unsigned char>(conversation(deadline));
         while (write(pipeEnds[1], &code, 1) < 0 && errno == EINTR) {
         }

@@ -13,8 +13,9 @@ Usage: print_safety_e2e.py CALCMAIN
    printout-3.txt and printout-4.txt; the earlier file, the link and its target are untouched;
    the printout of the run under umask 077 is 0600. The scheduler's folder is gone after.
 3. SIGKILL of the run command: its scheduler and its command end.
-4. calcmain against a loopback print server that trickles, redirects to itself, closes or
-   resets the connection after reading the whole document, or answers it with an error:
+4. calcmain against a loopback print server that trickles, streams an endless answer,
+   redirects to itself, closes or resets the connection after reading the whole document,
+   or answers it with an error:
    each time the printer message comes and a key returns to the sub menu; the redirecting
    server was asked a few times at most. A server that confirms the job gives no message.
 """
@@ -362,6 +363,17 @@ class FakeHandler(socketserver.StreamRequestHandler):
                             time.sleep(0.5)
                 except OSError:
                     return
+            if behaviour == "flood":
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n\r\n")
+                self.wfile.write(ipp_response(0, request_id)[:-1] + b"\x04" + PRINTER[1][0])
+                # Values all different, so that the client must keep each one.
+                pad = b"x" * 1000
+                try:
+                    for block in range(1 << 40):
+                        self.wfile.write(b"".join(ipp_attribute(0x42, "", b"%016x" % (block * 64 + i) + pad)
+                                                  for i in range(64)))
+                except OSError:
+                    return
             if behaviour == "redirect":
                 port = server.server_address[1]
                 self.wfile.write(b"HTTP/1.1 301 Moved Permanently\r\nLocation: http://127.0.0.1:%d/\r\n"
@@ -417,7 +429,7 @@ def hostile_servers(calcmain, root):
             t.child.send(typed + "\r")
         t.wait_for(t.at_sub_menu, "the sub menu after the total")
 
-        for behaviour in ("trickle", "redirect", "close", "reset", "error", "confirm"):
+        for behaviour in ("trickle", "flood", "redirect", "close", "reset", "error", "confirm"):
             with server.lock:
                 server.behaviour = behaviour
                 server.requests = 0
@@ -436,7 +448,9 @@ def hostile_servers(calcmain, root):
                 t.wait_for(t.at_sub_menu, "the sub menu after the %s server" % behaviour)
             with server.lock:
                 requests, documents = server.requests, list(server.documents)
-            if behaviour == "redirect" and requests > 4:
+            print("  %s: %d requests" % (behaviour, requests))
+            # The first request and three redirects followed, at most.
+            if behaviour == "redirect" and not 1 <= requests <= 4:
                 fail("the redirecting server was asked %d times" % requests)
             if behaviour in ("close", "reset", "error", "confirm"):
                 if len(documents) != 1 or not documents[0].endswith(b"\r\n\r\n") or label.encode() not in documents[0]:

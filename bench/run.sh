@@ -21,12 +21,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=O
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 spool=$(mktemp -d "${TMPDIR:-/tmp}/calc-bench-print.XXXXXX")
-stop() { scripts/print-spooler.sh stop "$spool" >/dev/null 2>&1 || true; rm -rf "$spool"; }
-trap stop EXIT
+trap 'rm -rf "$spool"' EXIT
 mkdir -p "$spool/printouts"
-eval "$(scripts/print-spooler.sh start "$spool/run" "$spool/printouts")"
 
-"$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)"
+scripts/print-spooler.sh run "$spool/printouts" "$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)"
 echo "P4 printouts filed by the scheduler during the run: $(find "$spool/printouts" -type f | wc -l)"
 
 python3 bench/google_figures.py "$build"

@@ -12,18 +12,18 @@ constexpr Extended storeLimit = 0x1.fffffffffffff8p+1023L;
 
 Amount store(Extended value) {
     if (!(std::fabs(value) < storeLimit)) {
-        raise(err::Overflow);
+        raiseError(err::Overflow);
     }
     return static_cast<Amount>(value);
 }
 
 Extended divide(Extended a, Extended b) {
     if (b == 0) {
-        raise(err::DivisionByZero);
+        raiseError(err::DivisionByZero);
     }
     const Extended quotient = a / b;
     if (std::isinf(quotient)) {
-        raise(err::Overflow);
+        raiseError(err::Overflow);
     }
     return quotient;
 }
@@ -35,7 +35,7 @@ Amount typedAmount(std::string_view typed) {
 int roundToInteger(Extended value) {
     const Extended nearest = std::rint(value);  // round to nearest, a tie to the even integer
     if (!(nearest >= -32768 && nearest <= 32767)) {
-        raise(err::Overflow);
+        raiseError(err::Overflow);
     }
     return static_cast<int>(nearest);
 }

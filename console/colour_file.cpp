@@ -70,7 +70,7 @@ double NumberReader::next() {
         skip();
     }
     if (peek() < 0) {
-        raise(err::InputPastEnd);
+        raiseError(err::InputPastEnd);
     }
 
     std::string text;

@@ -12,18 +12,18 @@ constexpr std::size_t MaxTypedLength = 255;
 
 void Console::setColours(std::optional<int> foreground, std::optional<int> background) {
     if (foreground) {
-        if (*foreground < 0 || *foreground > 31) raise(err::IllegalFunctionCall);
+        if (*foreground < 0 || *foreground > 31) raiseError(err::IllegalFunctionCall);
         const auto blink = *foreground >= 16 ? 0x80 : 0;
         screen_.attr = static_cast<std::uint8_t>((screen_.attr & 0x70) | blink | (*foreground & 0x0F));
     }
     if (background) {
-        if (*background < 0 || *background > 15) raise(err::IllegalFunctionCall);
+        if (*background < 0 || *background > 15) raiseError(err::IllegalFunctionCall);
         screen_.attr = static_cast<std::uint8_t>((screen_.attr & 0x8F) | ((*background & 0x07) << 4));
     }
 }
 
 void Console::placeCursor(int row, int column) {
-    if (row < 1 || row > Rows || column < 1 || column > Columns) raise(err::IllegalFunctionCall);
+    if (row < 1 || row > Rows || column < 1 || column > Columns) raiseError(err::IllegalFunctionCall);
     screen_.row = row;
     screen_.col = column;
     screen_.cursorVisible = false;

@@ -4,7 +4,7 @@
 
 namespace calc {
 
-void raise(int code, unsigned line) {
+void raiseError(int code, unsigned line) {
     throw RaisedError(code, line);
 }
 

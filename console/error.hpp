@@ -34,7 +34,7 @@ private:
 };
 
 // line is the caller's line (clang 14 has no std::source_location with libstdc++).
-[[noreturn]] void raise(int code, unsigned line = __builtin_LINE());
+[[noreturn]] void raiseError(int code, unsigned line = __builtin_LINE());
 
 // Maps an errno from a file operation onto the disk error codes (61, 70, 71, 53).
 int diskErrorCode(int errnoValue);

@@ -12,7 +12,7 @@ class MemoryFiles : public Files {
 public:
     std::unique_ptr<ByteSource> openForReading(const std::string& path) override {
         const auto found = files.find(path);
-        if (found == files.end()) raise(err::FileNotFound);
+        if (found == files.end()) raiseError(err::FileNotFound);
         return std::make_unique<StringSource>(found->second);
     }
 

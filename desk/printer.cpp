@@ -11,7 +11,7 @@ constexpr int LineWidth = 80;
 // An error abandons the printout; the next byte starts a new one.
 void PrinterChannel::fail(int code) {
     inPrintout_ = false;
-    raise(code);
+    raiseError(code);
 }
 
 void PrinterChannel::sendByte(std::uint8_t byte) {
@@ -48,7 +48,7 @@ void PrinterChannel::printerTab(int column) {
 void PrinterChannel::endPrintout() {
     if (!inPrintout_) return;
     inPrintout_ = false;
-    if (const int code = port_.endPrintout(); code != 0) raise(code);
+    if (const int code = port_.endPrintout(); code != 0) raiseError(code);
 }
 
 }  // namespace calc

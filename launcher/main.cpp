@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "desk/error_report.hpp"
 #include "launcher/monsetup.hpp"
@@ -9,6 +10,7 @@
 #include "platform/exec.hpp"
 #include "platform/handover.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_guard.hpp"
 
 namespace {
 
@@ -28,6 +30,7 @@ constexpr const char* Help =
 
 int main(int argc, char** argv) {
     using namespace calc;
+    endPlainlyWithoutMemory("monsetup");
     if (const auto status = answerCommandLine(argc, argv, "monsetup", Help)) return *status;
     // Past a file-size limit the colour file's write fails and is reported like a full disk;
     // the signal would end the launcher without a word and leave its temporary file behind.
@@ -36,14 +39,20 @@ int main(int argc, char** argv) {
     std::optional<RaisedError> fatal;
     try {
         Terminal terminal;
+        terminal.takeOver();  // an unusable terminal ends the launcher before INST.DAT is touched
         Console console(terminal);
         fatal = runMonsetup(console, ".", [&] {
             const auto calcmain = programBesideThis("calcmain");
-            const Handover handover(console.screen());
+            // calcmain puts back the modes found before anything here changed them, never the
+            // ones it finds itself, which are still raw if putting them back failed here.
+            const Handover handover(console.screen(), terminalModesFound());
             terminal.handOver();
             replaceWith(calcmain);
         });
         terminal.restore();
+    } catch (const std::bad_alloc&) {  // the terminal is put back by now
+        std::fputs("monsetup: not enough memory\n", stderr);
+        return 1;
     } catch (const std::exception& e) {  // no terminal to run on
         std::fprintf(stderr, "monsetup: %s\n", e.what());
         return 1;

@@ -28,7 +28,7 @@ std::optional<Monitor> monitorFrom(std::string_view answer) {
 }
 
 void writeColourFile(const std::string& folder, const ColourSet& set) {
-    if (const int error = replaceFile(folder, ColourFileName, colourFileBytes(set))) raise(diskErrorCode(error));
+    if (const int error = replaceFile(folder, ColourFileName, colourFileBytes(set))) raiseError(diskErrorCode(error));
 }
 
 void writeDefaultSet(const std::string& folder) { writeColourFile(folder, colourMonitorSet); }

@@ -187,7 +187,7 @@ TEST(MonsetupTest, AFolderThatCannotBeWrittenEndsWithErrorReport) {
 TEST(MonsetupTest, AFailedStartEndsWithErrorReportAndKeepsTheChosenSet) {
     Folder folder;
     HeadlessConsole hc("m{Enter}{Wait} ");
-    const auto error = runMonsetup(hc.console, folder.path(), [] { raise(err::FileNotFound); });
+    const auto error = runMonsetup(hc.console, folder.path(), [] { raiseError(err::FileNotFound); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), err::FileNotFound);
     EXPECT_EQ(folder.colourFile(), MonochromeFile);

@@ -16,7 +16,7 @@ namespace {
 std::string thisExecutable() {
     std::string path(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) raise(err::FileNotFound);
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) raiseError(err::FileNotFound);
     path.resize(static_cast<std::size_t>(n));
     return path;
 }
@@ -26,8 +26,8 @@ std::string thisExecutable() {
 std::string programBesideThis(std::string_view name) {
     const std::string program = inFolder(folderOf(thisExecutable()), name);
     struct stat st{};
-    if (::stat(program.c_str(), &st) != 0) raise(diskErrorCode(errno));
-    if (!S_ISREG(st.st_mode)) raise(err::FileNotFound);
+    if (::stat(program.c_str(), &st) != 0) raiseError(diskErrorCode(errno));
+    if (!S_ISREG(st.st_mode)) raiseError(err::FileNotFound);
     return program;
 }
 
@@ -35,7 +35,7 @@ void replaceWith(const std::string& program) {
     const std::string name = program.substr(program.rfind('/') + 1);
     char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};
     ::execv(program.c_str(), argv);
-    raise(diskErrorCode(errno));
+    raiseError(diskErrorCode(errno));
 }
 
 }  // namespace calc

@@ -1,5 +1,7 @@
 #include "platform/handover.hpp"
 
+#include "platform/terminal_guard.hpp"
+
 #include <dirent.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -19,16 +21,21 @@ namespace {
 // The in-memory file shows in /proc/self/fd as "/memfd:<name> (deleted)".
 constexpr const char* FileName = "calc-console";
 constexpr std::string_view LinkPrefix = "/memfd:calc-console";
-constexpr std::string_view Magic = "CALCCON1";
+constexpr std::string_view Magic = "CALCCON2";
 
 // Magic, then each cell as code and attribute, then cursor row, column, visible flag and
-// the colours in force.
+// the colours in force, then whether modes follow and the modes.
 constexpr std::size_t CellBytes = 2 * Rows * Columns;
-constexpr std::size_t FileSize = Magic.size() + CellBytes + 4;
+constexpr std::size_t FileSize = Magic.size() + CellBytes + 4 + 1 + sizeof(termios);
 
 using Bytes = std::array<unsigned char, FileSize>;
 
-Bytes encode(const ScreenBuffer& s) {
+struct Received {
+    ScreenBuffer screen;
+    std::optional<termios> modes;
+};
+
+Bytes encode(const ScreenBuffer& s, const std::optional<termios>& modes) {
     Bytes b{};
     std::memcpy(b.data(), Magic.data(), Magic.size());
     std::size_t i = Magic.size();
@@ -39,11 +46,13 @@ Bytes encode(const ScreenBuffer& s) {
     b[i++] = static_cast<unsigned char>(s.row);
     b[i++] = static_cast<unsigned char>(s.col);
     b[i++] = s.cursorVisible ? 1 : 0;
-    b[i] = s.attr;
+    b[i++] = s.attr;
+    b[i++] = modes ? 1 : 0;
+    if (modes) std::memcpy(b.data() + i, &*modes, sizeof(termios));
     return b;
 }
 
-std::optional<ScreenBuffer> decode(const Bytes& b) {
+std::optional<Received> decode(const Bytes& b) {
     if (std::memcmp(b.data(), Magic.data(), Magic.size()) != 0) return std::nullopt;
     ScreenBuffer s;
     std::size_t i = Magic.size();
@@ -54,16 +63,25 @@ std::optional<ScreenBuffer> decode(const Bytes& b) {
     s.row = b[i++];
     s.col = b[i++];
     const unsigned visible = b[i++];
-    s.attr = b[i];
-    if (s.row < 1 || s.row > Rows || s.col < 1 || s.col > Columns || visible > 1) return std::nullopt;
+    s.attr = b[i++];
+    const unsigned withModes = b[i++];
+    if (s.row < 1 || s.row > Rows || s.col < 1 || s.col > Columns || visible > 1 || withModes > 1) return std::nullopt;
     s.cursorVisible = visible == 1;
-    return s;
+    Received r{s, std::nullopt};
+    if (withModes == 1) {
+        termios modes{};
+        std::memcpy(&modes, b.data() + i, sizeof modes);
+        r.modes = modes;
+    }
+    return r;
 }
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
+    int busy = 0;
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
+        // An in-memory file is never busy for long; a few tries are plenty.
+        if (n < 0 && (errno == EINTR || (errno == EAGAIN && ++busy < 100))) continue;
         if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -72,14 +90,15 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 }
 
 // Reads the whole file from its start; nothing unless it is exactly one screen.
-std::optional<ScreenBuffer> readScreen(int fd) {
+std::optional<Received> readScreen(int fd) {
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(FileSize)) return std::nullopt;
     Bytes b{};
     std::size_t got = 0;
+    int busy = 0;
     while (got < b.size()) {
         const ssize_t n = ::pread(fd, b.data() + got, b.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN) && ++busy < 100) continue;
         if (n <= 0) return std::nullopt;
         got += static_cast<std::size_t>(n);
     }
@@ -95,11 +114,11 @@ bool isHandoverFile(int dirFd, const char* entry) {
 
 }  // namespace
 
-Handover::Handover(const ScreenBuffer& screen) {
+Handover::Handover(const ScreenBuffer& screen, const std::optional<termios>& modes) {
     // Without MFD_CLOEXEC: the file is meant to survive exec.
     fd_ = ::memfd_create(FileName, 0);
     if (fd_ < 0) return;
-    const Bytes bytes = encode(screen);
+    const Bytes bytes = encode(screen, modes);
     if (!writeAll(fd_, bytes.data(), bytes.size())) {
         ::close(fd_);
         fd_ = -1;
@@ -111,19 +130,25 @@ Handover::~Handover() {
 }
 
 std::optional<ScreenBuffer> receiveHandover() {
-    DIR* dir = ::opendir("/proc/self/fd");
+    DIR* dir = nullptr;
+    for (int tries = 0; dir == nullptr && tries < 100; ++tries) {
+        dir = ::opendir("/proc/self/fd");
+        if (dir == nullptr && errno != EINTR && errno != EAGAIN) break;
+    }
     if (dir == nullptr) return std::nullopt;
     const int dirFd = ::dirfd(dir);
-    std::optional<ScreenBuffer> screen;
+    std::optional<Received> received;
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
         const int fd = std::atoi(e->d_name);
         if (fd == dirFd || !isHandoverFile(dirFd, e->d_name)) continue;
-        if (!screen) screen = readScreen(fd);
+        if (!received) received = readScreen(fd);
         ::close(fd);  // the file is ours: taken whether or not it could be read
     }
     ::closedir(dir);
-    return screen;
+    if (!received) return std::nullopt;
+    if (received->modes) useTerminalModesFound(*received->modes);
+    return received->screen;
 }
 
 }  // namespace calc

@@ -1,8 +1,9 @@
 #pragma once
-// The console carried from monsetup to calcmain: the cells, the colours in force and the
-// cursor travel in an anonymous in-memory file that calcmain inherits across exec. Nothing
+// The console carried from monsetup to calcmain: the cells, the colours in force, the cursor
+// and the terminal's modes from before monsetup changed anything travel in an anonymous in-memory file that calcmain inherits across exec. Nothing
 // on the command line or in the environment points at it; calcmain finds it by its name.
 #include <optional>
+#include <termios.h>
 
 #include "console/screen.hpp"
 
@@ -13,7 +14,8 @@ namespace calc {
 class Handover {
 public:
     // When the file cannot be made, nothing is handed over and calcmain starts blank.
-    explicit Handover(const ScreenBuffer& screen);
+    // modes: the terminal's modes to put back when the last program ends.
+    explicit Handover(const ScreenBuffer& screen, const std::optional<termios>& modes = std::nullopt);
     ~Handover();
     Handover(const Handover&) = delete;
     Handover& operator=(const Handover&) = delete;
@@ -25,7 +27,8 @@ private:
 };
 
 // The screen handed over by the program that started this one, or nothing for a program
-// started on its own. Takes the file: a second call finds nothing.
+// started on its own. Takes the file: a second call finds nothing. Modes handed over are
+// given to the terminal guard as the ones to put back at the end (see useTerminalModesFound).
 std::optional<ScreenBuffer> receiveHandover();
 
 }  // namespace calc

@@ -1,12 +1,17 @@
 #include "platform/handover.hpp"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/mman.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "platform/terminal_guard.hpp"
 
 namespace calc {
 namespace {
@@ -67,6 +72,39 @@ TEST(HandoverTest, ACursorOffTheScreenIsRefused) {
     s.row = 26;
     const Handover handover(s);
     EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 1 : 0; }), 0);
+}
+
+TEST(HandoverTest, TheModesFoundBeforeTheFirstProgramChangedThemAreTheOnesPutBack) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    termios found{};
+    ASSERT_EQ(::tcgetattr(terminal, &found), 0);
+    found.c_iflag |= IXANY;  // not a default: these modes, not the terminal's first ones
+    const Handover handover(sampleScreen(), found);
+    ASSERT_TRUE(handover.ready());
+    termios raw = found;
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);  // the first program failed to put them back
+    EXPECT_EQ(inChild([&] {
+                  if (!receiveHandover()) return 1;
+                  armTerminalGuard(terminal);
+                  termios now{};
+                  ::tcgetattr(terminal, &now);
+                  int failures = now.c_iflag != found.c_iflag || now.c_lflag != found.c_lflag;
+                  ::tcsetattr(terminal, TCSANOW, &raw);
+                  failures += !putTerminalModesBack();
+                  ::tcgetattr(terminal, &now);
+                  failures += now.c_iflag != found.c_iflag || now.c_oflag != found.c_oflag || now.c_lflag != found.c_lflag;
+                  disarmTerminalGuard();
+                  return failures;
+              }),
+              0);
+    ::close(terminal);
+    ::close(master);
 }
 
 }  // namespace

@@ -75,3 +75,22 @@ std::optional<Key> keyFromTerminal(std::uint32_t ch, bool functionKey) {
 }
 
 }  // namespace calc
+
+namespace calc {
+
+bool HeldKeys::push(Key key) {
+    if (count_ == Capacity) return false;
+    keys_[(first_ + count_) % Capacity] = key;
+    ++count_;
+    return true;
+}
+
+std::optional<Key> HeldKeys::pop() {
+    if (count_ == 0) return std::nullopt;
+    const Key key = keys_[first_];
+    first_ = (first_ + 1) % Capacity;
+    --count_;
+    return key;
+}
+
+}  // namespace calc

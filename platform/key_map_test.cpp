@@ -72,5 +72,50 @@ TEST(KeyFromTerminal, PrintableAsciiIsItself) {
     for (std::uint32_t ch = 32; ch <= 126; ++ch) EXPECT_EQ(keyFromTerminal(ch, false), Key::character(static_cast<std::uint8_t>(ch)));
 }
 
+Key numbered(std::size_t i) { return i % 2 == 0 ? Key::character(static_cast<std::uint8_t>(i % 256)) : Key::extended(static_cast<std::uint8_t>(i % 256)); }
+
+TEST(HeldKeys, GivesKeysBackInTheOrderTyped) {
+    HeldKeys held;
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(held.pop(), std::nullopt);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(held.push(numbered(i)));
+    EXPECT_EQ(held.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(held.pop(), numbered(i));
+    EXPECT_EQ(held.pop(), std::nullopt);
+}
+
+TEST(HeldKeys, KeepsTheFirstKeysWhenFullAndRefusesLaterOnes) {
+    HeldKeys held;
+    ASSERT_GE(HeldKeys::Capacity, 256u);
+    for (std::size_t i = 0; i < HeldKeys::Capacity; ++i) ASSERT_TRUE(held.push(numbered(i)));
+    EXPECT_FALSE(held.push(Key::character('x')));
+    EXPECT_EQ(held.size(), HeldKeys::Capacity);
+    for (std::size_t i = 0; i < HeldKeys::Capacity; ++i) ASSERT_EQ(held.pop(), numbered(i)) << i;
+    EXPECT_TRUE(held.empty());
+}
+
+TEST(HeldKeys, StaysInOrderAcrossTheEndOfItsStore) {
+    HeldKeys held;
+    std::size_t typed = 0;
+    std::size_t taken = 0;
+    // Fill and drain unevenly so that the stored keys wrap round the end many times.
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 37 && held.size() < HeldKeys::Capacity; ++i) ASSERT_TRUE(held.push(numbered(typed++)));
+        for (int i = 0; i < 29; ++i) ASSERT_EQ(held.pop(), numbered(taken++));
+    }
+    while (auto key = held.pop()) ASSERT_EQ(*key, numbered(taken++));
+    EXPECT_EQ(taken, typed);
+}
+
+TEST(HeldKeys, ClearThrowsEveryHeldKeyAway) {
+    HeldKeys held;
+    for (std::size_t i = 0; i < 10; ++i) held.push(numbered(i));
+    held.clear();
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(held.pop(), std::nullopt);
+    EXPECT_TRUE(held.push(Key::character('7')));
+    EXPECT_EQ(held.pop(), Key::character('7'));
+}
+
 }  // namespace
 }  // namespace calc

@@ -62,6 +62,7 @@ bool ScreenPainter::fits() const { return getmaxy(stdscr) >= Rows && getmaxx(std
 
 void ScreenPainter::invalidate() {
     valid_ = false;
+    cursor_ = -1;  // set again too: the terminal may have had other users meanwhile
     clearok(curscr, TRUE);
 }
 

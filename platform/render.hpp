@@ -24,7 +24,7 @@ public:
     void revealCursor(const ScreenBuffer& screen);
     // Replaces everything by the request for a larger window (no refresh).
     void paintTooSmall();
-    // Makes the next paint draw every cell again, on a cleared window.
+    // Makes the next paint draw every cell again, on a cleared window, and set the cursor again.
     void invalidate();
     // The terminal already shows these cells (a screen handed over by the program before):
     // the next paint sends only what differs and clears nothing.

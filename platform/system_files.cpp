@@ -16,7 +16,7 @@ public:
 
 private:
     int checked(int c) {
-        if (c < 0 && file_.error() != 0) raise(diskErrorCode(file_.error()));
+        if (c < 0 && file_.error() != 0) raiseError(diskErrorCode(file_.error()));
         return c;
     }
 
@@ -28,7 +28,7 @@ private:
 std::unique_ptr<ByteSource> SystemFiles::openForReading(const std::string& path) {
     auto source = std::make_unique<FileSource>();
     // A FIFO, a device or a folder is taken for a missing file.
-    if (const int error = source->open(path)) raise(diskErrorCode(error));
+    if (const int error = source->open(path)) raiseError(diskErrorCode(error));
     return source;
 }
 

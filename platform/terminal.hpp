@@ -15,7 +15,12 @@
 // by the same signal, so a shell sees status 128 + signal) and on crashes (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT: put back, then the signal is raised again). Ctrl-Z suspends with the
 // terminal put back, and the screen is painted anew on resuming. A window smaller than 80x25
-// shows a request to enlarge it until it is large enough; typing meanwhile is dropped.
+// shows a request to enlarge it until it is large enough; keys typed meanwhile wait, in order
+// (up to HeldKeys::Capacity), and take effect once it is. After a stop from outside (SIGSTOP,
+// then SIGCONT) the modes are taken back and the screen is painted anew.
+#include <array>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -24,12 +29,37 @@
 
 namespace calc {
 
+// Why the program cannot run on the terminal it was given. The text lives in the object itself,
+// so that it can be made when memory has run out.
+class TerminalUnavailable : public std::exception {
+public:
+    explicit TerminalUnavailable(const char* first, const char* second = "", const char* third = "") {
+        std::snprintf(text_.data(), text_.size(), "%s%s%s", first, second, third);
+    }
+    const char* what() const noexcept override { return text_.data(); }
+
+private:
+    std::array<char, 256> text_{};
+};
+
+// Memory can run out so far that not even the exception saying so can be made, and the runtime
+// then ends the program with a word of its own. Call first thing in main: such an end then puts
+// the terminal back and says "<program>: not enough memory", status 1.
+void endPlainlyWithoutMemory(const char* program);
+
 class Terminal : public ConsoleDevice {
 public:
     Terminal();
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
+
+    // Takes the terminal over now instead of at the first show() or readKey(), so that a
+    // program can tell before it changes anything whether it can run. Throws
+    // TerminalUnavailable when neither standard input and output nor /dev/tty is a terminal,
+    // when the terminal type is unknown or cannot place the cursor, or when memory runs out;
+    // the terminal is left as it was found then (a screen handed over is left too).
+    void takeOver();
 
     void show(const ScreenBuffer& screen) override;
     // Waiting blocks in the terminal read; a lost terminal (end of input) ends the process as

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +20,7 @@ namespace {
 constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-constexpr std::size_t MostCaught = EndingSignals.size() + CrashSignals.size() + 1;
+constexpr std::size_t MostCaught = EndingSignals.size() + CrashSignals.size() + 2;
 
 struct Guard {
     int fd = -1;
@@ -38,22 +41,61 @@ std::array<int, 2> windowPipe = {-1, -1};
 // Room for the crash handler when the stack itself has overflowed.
 alignas(16) char crashStack[64 * 1024];
 
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+// The call that sets the modes, and modes handed over by the program that started this one.
+SetModesCall setModes = ::tcsetattr;
+termios handedModes{};
+bool haveHandedModes = false;
+
+// The calls below are async-signal-safe: they run inside signal handlers too.
+void pause(long nanoseconds) {
+    timespec t{0, nanoseconds};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
 
-// Only async-signal-safe calls: it runs inside signal handlers.
+// Gives up when the terminal takes nothing for a second, or stays busy: a terminal that never
+// drains must not keep the modes from being put back.
+void writeAll(int fd, const char* data, std::size_t size) {
+    int busy = 0;
+    while (size > 0) {
+        pollfd room{fd, POLLOUT, 0};
+        if (poll(&room, 1, 1000) == 0) return;
+        const ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (!(n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) && ++busy <= 100)) {
+            return;
+        }
+    }
+}
+
+// Retries for about a second while the call is interrupted or the terminal is busy, and a few
+// times after an input/output error, which a terminal that is really gone keeps giving.
+bool setModesRetrying(int fd, const termios& modes) {
+    int failed = 0;
+    for (int tries = 0; tries < 200; ++tries) {
+        if (setModes(fd, TCSANOW, &modes) == 0) return true;
+        if (errno == EAGAIN || (errno == EIO && ++failed < 5)) pause(5'000'000);
+        else if (errno != EINTR) return false;
+    }
+    return false;
+}
+
+bool getModesRetrying(int fd, termios& modes) {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (tcgetattr(fd, &modes) == 0) return true;
+        if (errno == EAGAIN) pause(5'000'000);
+        else if (errno != EINTR) return false;
+    }
+    return false;
+}
+
 void putTerminalBack() {
     if (guard.armed == 0) return;
     guard.armed = 0;
     writeAll(guard.fd, guard.reset.data(), static_cast<std::size_t>(guard.resetLength));
-    if (guard.haveModes) tcsetattr(guard.fd, TCSANOW, &guard.modes);
+    if (guard.haveModes) setModesRetrying(guard.fd, guard.modes);
 }
 
 extern "C" void onEndingSignal(int sig) {
@@ -62,7 +104,18 @@ extern "C" void onEndingSignal(int sig) {
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(sig, &fallback, nullptr);
-    raise(sig);  // taken with the default action as soon as the handler returns
+    ::raise(sig);  // taken with the default action as soon as the handler returns
+}
+
+// Set when the process goes on after a stop; the window pipe wakes a waiting reader too.
+volatile sig_atomic_t continuedAfterStop = 0;
+
+extern "C" void onContinue(int) {
+    const int savedErrno = errno;
+    continuedAfterStop = 1;
+    const char byte = 1;
+    (void)!write(windowPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 extern "C" void onWindowChange(int) {
@@ -98,7 +151,19 @@ void catchSignal(int sig, void (*handler)(int), int flags) {
 void armTerminalGuard(int fd) {
     disarmTerminalGuard();
     guard.fd = fd;
-    guard.haveModes = tcgetattr(fd, &guard.modes) == 0;
+    if (haveHandedModes) {
+        guard.modes = handedModes;
+        guard.haveModes = true;
+        setModesRetrying(fd, handedModes);
+    } else {
+        guard.haveModes = getModesRetrying(fd, guard.modes);
+    }
+    // Past a file-size limit a write fails instead of ending the program with the terminal raw.
+    struct sigaction sizeLimit{};
+    if (sigaction(SIGXFSZ, nullptr, &sizeLimit) == 0 && (sizeLimit.sa_flags & SA_SIGINFO) == 0 &&
+        sizeLimit.sa_handler == SIG_DFL) {
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
     guard.resetLength = 0;
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
@@ -132,12 +197,52 @@ void disarmTerminalGuard() {
     guard.caughtCount = 0;
 }
 
+std::optional<termios> terminalModesFound() {
+    if (!guard.haveModes) return std::nullopt;
+    return guard.modes;
+}
+
+void useTerminalModesFound(const termios& modes) {
+    handedModes = modes;
+    haveHandedModes = true;
+}
+
+bool putTerminalModesBack() { return guard.haveModes && setModesRetrying(guard.fd, guard.modes); }
+
+void useSetModesCall(SetModesCall call) { setModes = call != nullptr ? call : ::tcsetattr; }
+
+void putTerminalBackNow() { putTerminalBack(); }
+
+bool putTerminalBackWithoutLibrary() {
+    if (guard.armed == 0) return false;
+    int error = 0;
+    if (setupterm(nullptr, guard.fd, &error) != OK) return false;
+    recordTerminalReset();
+    putTerminalBack();
+    del_curterm(cur_term);
+    return true;
+}
+
+void watchContinue() {
+    if (windowPipe[0] >= 0) catchSignal(SIGCONT, onContinue, SA_RESTART);
+}
+
+bool takeContinue() {
+    const bool continued = continuedAfterStop != 0;
+    continuedAfterStop = 0;
+    return continued;
+}
+
 int windowChangeFd() { return windowPipe[0]; }
 
 bool takeWindowChange() {
     bool changed = false;
     char bytes[64];
-    while (windowPipe[0] >= 0 && read(windowPipe[0], bytes, sizeof bytes) > 0) changed = true;
+    while (windowPipe[0] >= 0) {
+        const ssize_t n = read(windowPipe[0], bytes, sizeof bytes);
+        if (n > 0) changed = true;
+        else if (n == 0 || errno != EINTR) break;
+    }
     return changed;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Puts the terminal back as it was found when the process is ended by a signal or crashes.
+#include <optional>
 #include <signal.h>
+#include <termios.h>
 
 namespace calc {
 
@@ -13,6 +15,36 @@ void armTerminalGuard(int fd);
 void recordTerminalReset();
 // Gives the signals back to their earlier actions.
 void disarmTerminalGuard();
+
+// The modes the terminal had before this program changed anything (or, for a program started
+// by one that handed its screen over, before that one did), once the guard has been armed.
+std::optional<termios> terminalModesFound();
+// For a program handed the screen: the modes to put back at the end are these, not what the
+// terminal shows when taken over (the program before may have failed to put its own back).
+// The next arming sets the terminal to them before the library records them as the shell's.
+void useTerminalModesFound(const termios& modes);
+// Sets the modes found back on the terminal, retrying interrupted and would-block calls;
+// false when they could not be set.
+bool putTerminalModesBack();
+
+// The call that sets a terminal's modes; tests put a failing one in its place.
+using SetModesCall = int (*)(int fd, int when, const termios* modes);
+void useSetModesCall(SetModesCall call);
+
+// Puts the terminal back at once as the signal handlers do, for an end that cannot unwind.
+void putTerminalBackNow();
+
+// When the terminal library could not start (memory ran out), the terminal may still show
+// what a program before this one left: the alternate screen, a hidden cursor. This reads only
+// the terminal's description, far less than the library needs, and puts the terminal back as
+// the signal handlers do. Call while armed; false when even that was not possible.
+bool putTerminalBackWithoutLibrary();
+
+// Notes each time the process goes on after a stop (SIGCONT, also after a SIGSTOP sent from
+// outside, which nothing can catch); call after armTerminalGuard. windowChangeFd wakes too.
+void watchContinue();
+// Whether the process was continued after a stop since the last call.
+bool takeContinue();
 
 // Becomes readable when the window has changed size (a wait can include it in poll).
 int windowChangeFd();

@@ -1,14 +1,33 @@
 #include "platform/terminal_output.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
+#include <limits.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace calc {
 
 namespace {
+
+// The pipe must hold the largest frame whole: nobody reads it while the library writes.
+constexpr int WantedPipeBytes = 1 << 20;
+constexpr int LeastPipeBytes = 256 << 10;
+
+long long nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+void pause(long nanoseconds) {
+    timespec t{0, nanoseconds};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
 
 // Points fd at the file of source, trying again while the call is interrupted.
 bool redirect(int source, int fd) {
@@ -19,70 +38,147 @@ bool redirect(int source, int fd) {
     return false;
 }
 
-// Writes everything unless the terminal is gone (a lost terminal is noticed by the key reading).
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd room{fd, POLLOUT, 0};
-            if (poll(&room, 1, -1) < 0 && errno != EINTR) return;
-        } else if (!(n < 0 && errno == EINTR)) {
-            return;
-        }
+bool meansGone(int error) {
+    return error == EIO || error == ENXIO || error == EPIPE || error == EBADF || error == ENODEV;
+}
+
+// Waits until fd takes output again; false when the deadline passes or the terminal is gone.
+bool awaitRoom(int fd, long long deadline, const TerminalCalls& calls) {
+    for (;;) {
+        const long long remaining = deadline - nowMs();
+        if (remaining <= 0) return false;
+        pollfd room{fd, POLLOUT, 0};
+        const int r = calls.poll(&room, 1, static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
+        if (r > 0) return (room.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+        if (r < 0 && errno != EINTR) pause(10'000'000);  // out of kernel memory, say: try again shortly
     }
+}
+
+// The same terminal opened anew, so that its writes can wait with a deadline without making the
+// shell's own description of it non-blocking; -1 when that cannot be done.
+int openWithoutBlocking(int fd) {
+    char name[PATH_MAX];
+    struct stat was{};
+    if (fstat(fd, &was) != 0 || !S_ISCHR(was.st_mode) || ttyname_r(fd, name, sizeof name) != 0) return -1;
+    int again = -1;
+    do {
+        again = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    } while (again < 0 && errno == EINTR);
+    struct stat is{};
+    if (again >= 0 && (fstat(again, &is) != 0 || !S_ISCHR(is.st_mode) || is.st_rdev != was.st_rdev)) {
+        close(again);
+        again = -1;
+    }
+    return again;
 }
 
 }  // namespace
 
-OutputBatch::OutputBatch(int fd) : fd_(fd) {
+Delivery deliver(int fd, std::string_view bytes, int patienceMs, const TerminalCalls& calls) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    long long deadline = nowMs() + patienceMs;
+    while (left > 0) {
+        const ssize_t n = calls.write(fd, data, left);
+        if (n > 0) {
+            data += n;
+            left -= static_cast<std::size_t>(n);
+            deadline = nowMs() + patienceMs;
+            continue;
+        }
+        const int error = n < 0 ? errno : 0;
+        if (error == EINTR) {
+            if (nowMs() >= deadline) return Delivery::Gone;
+        } else if (error == EAGAIN || error == EWOULDBLOCK) {
+            if (!awaitRoom(fd, deadline, calls)) return Delivery::Gone;
+        } else {
+            return meansGone(error) ? Delivery::Gone : Delivery::Cut;
+        }
+    }
+    return Delivery::Whole;
+}
+
+OutputBatch::OutputBatch(int fd, int patienceMs) : fd_(fd), patienceMs_(patienceMs) {
     if (fd < 0) return;
-    memory_ = memfd_create("terminal-frame", MFD_CLOEXEC);
     terminal_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (memory_ < 0 || terminal_ < 0) {
-        if (memory_ >= 0) close(memory_);
-        if (terminal_ >= 0) close(terminal_);
-        memory_ = terminal_ = -1;
+    sending_ = openWithoutBlocking(fd);
+    int ends[2] = {-1, -1};
+    if (terminal_ >= 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        fcntl(ends[1], F_SETPIPE_SZ, WantedPipeBytes);
+        if (fcntl(ends[1], F_GETPIPE_SZ) >= LeastPipeBytes) {
+            pipeOut_ = ends[0];
+            pipeIn_ = ends[1];
+        } else {
+            close(ends[0]);
+            close(ends[1]);
+        }
     }
 }
 
 OutputBatch::~OutputBatch() {
     send();
-    if (memory_ >= 0) close(memory_);
-    if (terminal_ >= 0) close(terminal_);
+    for (const int fd : {pipeIn_, pipeOut_, terminal_, sending_}) {
+        if (fd >= 0) close(fd);
+    }
 }
 
 void OutputBatch::open() {
     if (open_ || !batching()) return;
-    open_ = redirect(memory_, fd_);
+    open_ = redirect(pipeIn_, fd_);
 }
 
 bool OutputBatch::pointBack() {
     if (!open_) return false;
     redirect(terminal_, fd_);
     open_ = false;
-    // fd shared the in-memory file's offset, which is now the number of bytes written.
-    const off_t size = lseek(memory_, 0, SEEK_CUR);
-    bytes_.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-    std::size_t got = 0;
-    while (got < bytes_.size()) {
-        const ssize_t n = pread(memory_, bytes_.data() + got, bytes_.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+    bytes_.clear();
+    // All that the pipe holds, read even through interrupted or busy reads; whatever cannot be
+    // read is thrown away and the frame counts as cut.
+    int held = 0;
+    if (ioctl(pipeOut_, FIONREAD, &held) != 0) held = -1;
+    char chunk[16384];
+    int failures = 0;
+    for (;;) {
+        const ssize_t n = read(pipeOut_, chunk, sizeof chunk);
+        if (n > 0) {
+            bytes_.append(chunk, static_cast<std::size_t>(n));
+            continue;
+        }
+        const bool more = held < 0 || bytes_.size() < static_cast<std::size_t>(held);
+        if (n < 0 && (errno == EINTR || (errno == EAGAIN && more)) && ++failures < 100) continue;
+        cut_ = more && held >= 0;
+        break;
     }
-    bytes_.resize(got);
-    (void)!ftruncate(memory_, 0);
-    lseek(memory_, 0, SEEK_SET);
     return true;
 }
 
-void OutputBatch::send() {
-    if (pointBack()) writeAll(fd_, bytes_.data(), bytes_.size());
+Delivery OutputBatch::send() {
+    if (!pointBack()) return Delivery::Whole;
+    Delivery sent = Delivery::Whole;
+    if (!bytes_.empty()) sent = deliver(sending_ >= 0 ? sending_ : fd_, bytes_, patienceMs_);
+    if (cut_ && sent == Delivery::Whole) sent = Delivery::Cut;
+    cut_ = false;
+    return sent;
 }
 
-void OutputBatch::drop() { pointBack(); }
+void OutputBatch::drop() {
+    pointBack();
+    cut_ = false;
+}
+
+void OutputBatch::abandon() {
+    pointBack();
+    int null = -1;
+    do {
+        null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    } while (null < 0 && errno == EINTR);
+    if (null >= 0) {
+        redirect(null, fd_);
+        close(null);
+    }
+    if (pipeIn_ >= 0) close(pipeIn_);
+    if (pipeOut_ >= 0) close(pipeOut_);
+    pipeIn_ = pipeOut_ = -1;  // no more batches
+}
 
 }  // namespace calc

@@ -2,17 +2,43 @@
 // Sends each frame to the terminal in one write. The terminal library writes straight to its
 // descriptor and empties its queue at every cursor movement, so a frame would leave in dozens
 // of small writes that a slow line (ssh) shows one by one. While a batch is open the library's
-// descriptor points at an in-memory file; closing the batch points it back at the terminal and
-// writes what was gathered in one go.
+// descriptor points at a pipe held in memory (no file-size limit applies to it); closing the
+// batch points it back at the terminal and writes what was gathered in one go.
+#include <cstddef>
+#include <poll.h>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace calc {
 
+// How a frame's bytes fared on the terminal.
+enum class Delivery {
+    Whole,
+    Cut,   // not all of it went out: the next frame must repaint everything
+    Gone,  // the terminal is gone (hung up, or it took nothing for the whole patience)
+};
+
+// The calls the sending makes; tests put failing ones in their place.
+struct TerminalCalls {
+    ssize_t (*write)(int, const void*, std::size_t) = ::write;
+    int (*poll)(pollfd*, nfds_t, int) = ::poll;
+};
+
+// How long a terminal may take no output at all before it counts as gone.
+constexpr int TerminalPatienceMs = 30'000;
+
+// Writes all of bytes to fd, retrying interrupted and would-block writes; a would-block write
+// waits for room up to patienceMs from the last progress.
+Delivery deliver(int fd, std::string_view bytes, int patienceMs = TerminalPatienceMs,
+                 const TerminalCalls& calls = {});
+
 class OutputBatch {
 public:
-    // fd: the descriptor the library writes to; the batch never closes it. Without an
-    // in-memory file (or with fd -1) output goes straight through, unbatched.
-    explicit OutputBatch(int fd);
+    // fd: the descriptor the library writes to; the batch never closes it. Without a pipe
+    // (or with fd -1) output goes straight through, unbatched. patienceMs: see deliver.
+    explicit OutputBatch(int fd, int patienceMs = TerminalPatienceMs);
     ~OutputBatch();
     OutputBatch(const OutputBatch&) = delete;
     OutputBatch& operator=(const OutputBatch&) = delete;
@@ -20,32 +46,47 @@ public:
     // Gathers what is written to fd from now on.
     void open();
     // Points fd back at the terminal and writes the gathered bytes there at once.
-    void send();
+    Delivery send();
     // Points fd back at the terminal and throws the gathered bytes away.
     void drop();
+    // For a terminal that is gone: whatever the library still writes to fd (its last modes
+    // included) goes nowhere, so that nothing waits for a terminal that takes no output.
+    void abandon();
 
-    bool batching() const { return memory_ >= 0; }
+    bool batching() const { return pipeIn_ >= 0; }
 
 private:
     bool pointBack();
 
     int fd_;
+    int patienceMs_;
     int terminal_ = -1;  // the terminal, kept while fd points at the batch
-    int memory_ = -1;
+    int sending_ = -1;  // the terminal opened anew without blocking, when it can be; else terminal_
+    int pipeIn_ = -1;
+    int pipeOut_ = -1;
     bool open_ = false;
+    bool cut_ = false;  // the last batch could not be read back whole
     std::string bytes_;
 };
 
-// Keeps a batch open for a scope (a frame).
+// Keeps a batch open for a scope (a frame); finish() sends it and tells how it went.
 class BatchedFrame {
 public:
     explicit BatchedFrame(OutputBatch& batch) : batch_(batch) { batch_.open(); }
-    ~BatchedFrame() { batch_.send(); }
+    ~BatchedFrame() {
+        if (!finished_) batch_.send();
+    }
     BatchedFrame(const BatchedFrame&) = delete;
     BatchedFrame& operator=(const BatchedFrame&) = delete;
 
+    Delivery finish() {
+        finished_ = true;
+        return batch_.send();
+    }
+
 private:
     OutputBatch& batch_;
+    bool finished_ = false;
 };
 
 }  // namespace calc

@@ -22,7 +22,7 @@ std::string readTextLine(ByteSource& file) {
         if (length++ < LongestLine) line += static_cast<char>(c);
         last = c;
     }
-    if (c < 0 && length == 0) raise(err::InputPastEnd);
+    if (c < 0 && length == 0) raiseError(err::InputPastEnd);
     if (c == '\n' && last == '\r' && length <= LongestLine) line.pop_back();
     return line;
 }

@@ -18,34 +18,18 @@ quietly() {
 quietly cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=OFF -DCALC_BENCHMARKS=OFF
 quietly cmake --build build -j "$(nproc)" --target calcmain monsetup calc_spooler
 
-# The working folder: $XDG_DATA_HOME/vortellibus, by default ~/.local/share/vortellibus.
+# The working folder: $XDG_DATA_HOME/vortellibus, by default ~/.local/share/vortellibus;
+# made private when new, since printed tapes are filed there.
 data=${XDG_DATA_HOME:-}
 case "$data" in /*) ;; *) data=${HOME:?HOME is not set}/.local/share ;; esac
 work=$data/vortellibus
-mkdir -p "$work"
+mkdir -p "$data"
+[ -d "$work" ] || mkdir -m 0700 "$work"
 for page in profasc CHARTASC EVALASC; do
   [ -e "$work/$page" ] || cp "profit/pages/$page" "$work/$page"
 done
 
 # Printing: the machine's default destination when it has one; otherwise a private
-# scheduler whose queue files each printout in the working folder.
-spool=$(mktemp -d "${TMPDIR:-/tmp}/vortellibus-print.XXXXXX")
-stop_printing() {
-  "$source/scripts/print-spooler.sh" stop "$spool" || true
-  rm -rf "$spool"
-}
-trap stop_printing EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-if settings=$(scripts/print-spooler.sh start "$spool" "$work"); then
-  eval "$settings"
-  [ -z "$settings" ] || echo "run: no default printer; printed tapes are filed in $work"
-else
-  echo "run: printing is not available (the print scheduler did not start)" >&2
-fi
-
+# scheduler, which ends with this command, files each printout in the working folder.
 cd "$work"
-status=0
-"$source/build/monsetup" || status=$?
-exit "$status"
+exec "$source/scripts/print-spooler.sh" run "$work" "$source/build/monsetup"

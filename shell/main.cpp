@@ -1,6 +1,7 @@
 // calcmain: the calculator.
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "desk/error_report.hpp"
 #include "platform/command_line.hpp"
@@ -28,6 +29,7 @@ constexpr const char* Help =
 
 int main(int argc, char** argv) {
     using namespace calc;
+    endPlainlyWithoutMemory("calcmain");
     if (const auto status = answerCommandLine(argc, argv, "calcmain", Help)) return *status;
     // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
     const std::optional<ScreenBuffer> handedOver = receiveHandover();
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     try {
         Terminal terminal;
         if (handedOver) terminal.continueFrom(*handedOver);
+        terminal.takeOver();  // no terminal, no run: nothing is read or changed before this
         Console console(terminal, handedOver.value_or(ScreenBuffer{}));
         SpoolerPort printer;
         SystemClock clock;
@@ -43,6 +46,9 @@ int main(int argc, char** argv) {
         Desk desk(session);
         fatal = runCalcmain(desk);
         terminal.restore();
+    } catch (const std::bad_alloc&) {  // the terminal is put back by now
+        std::fputs("calcmain: not enough memory\n", stderr);
+        return 1;
     } catch (const std::exception& e) {  // no terminal to run on, say; the terminal is put back by now
         std::fprintf(stderr, "calcmain: %s\n", e.what());
         return 1;

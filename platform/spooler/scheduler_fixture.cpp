@@ -1,8 +1,12 @@
 #include "platform/spooler/scheduler_fixture.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,7 +51,8 @@ bool runTool(const std::string& command) {
 std::vector<std::string> awaitPrintouts(const fs::path& folder, std::size_t count) {
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0) return {};
-    inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    // A printout appears whole under its name, by a link or a rename.
+    inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     std::vector<fs::path> files;
     for (;;) {
         files = filedPrintouts(folder);
@@ -83,17 +88,43 @@ void SchedulerTest::TearDown() {
 }
 
 bool SchedulerTest::startScheduler() {
-    const fs::path folder = dir / ("scheduler" + std::to_string(schedulers_.size() + 1));
-    schedulers_.push_back(folder);
-    setenv("CUPS_SERVER", (folder / "cups.sock").c_str(), 1);
+    const fs::path folder = dir / ("scheduler" + std::to_string(++started_));
+    const std::string script = Scripts + "/private-cupsd.sh";
+    // The scheduler is this process's child and ends with it, however the test ends.
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+        }
+        execl(script.c_str(), script.c_str(), "serve", folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    schedulers_.push_back(pid);
+    setenv("CUPS_SERVER", (folder / "sock" / "cups.sock").c_str(), 1);
     cupsSetServer(nullptr);
-    return runTool(quoted(Scripts + "/private-cupsd.sh") + " start " + quoted(folder) + " " + quoted(outFolder()) +
-                   " " + TestQueue);
+    return runTool(quoted(script) + " queue " + quoted(folder) + " " + quoted(outFolder()) + " " + TestQueue);
 }
 
 void SchedulerTest::stopScheduler() {
-    for (const auto& folder : schedulers_)
-        EXPECT_TRUE(runTool(quoted(Scripts + "/private-cupsd.sh") + " stop " + quoted(folder)));
+    for (const pid_t pid : schedulers_) {
+        kill(pid, SIGTERM);
+        // Ten seconds to shut down, then it is killed.
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+            const timespec pause{0, 10'000'000};
+            nanosleep(&pause, nullptr);
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        EXPECT_NE(ended, 0) << "the scheduler " << pid << " did not stop";
+    }
+    schedulers_.clear();
 }
 
 void SchedulerTest::startAnotherScheduler() { ASSERT_TRUE(startScheduler()); }
@@ -124,9 +155,14 @@ void SchedulerTest::setStateReasons(const char* reasons) { queueRequest(IPP_OP_C
 void SchedulerTest::deleteQueue() { ASSERT_TRUE(runTool(std::string("lpadmin -x ") + TestQueue)); }
 
 void SchedulerTest::addQueue() {
-    const std::string queue = TestQueue;
-    const std::string device = quoted("printout:" + outFolder().string());
-    ASSERT_TRUE(runTool("lpadmin -p " + queue + " -E -v " + device + " -m raw 2>/dev/null && lpadmin -d " + queue));
+    addOtherQueue(TestQueue, outFolder());
+    ASSERT_TRUE(runTool(std::string("lpadmin -d ") + TestQueue));
+}
+
+void SchedulerTest::addOtherQueue(const std::string& queue, const fs::path& folder) {
+    fs::create_directories(folder);
+    const std::string device = "\"$(" + quoted(Scripts + "/private-cupsd.sh") + " device-uri " + quoted(folder) + ")\"";
+    ASSERT_TRUE(runTool("lpadmin -p " + queue + " -E -v " + device + " -m raw 2>/dev/null"));
 }
 
 }  // namespace calc

@@ -1,9 +1,11 @@
 #pragma once
-// A real, private print scheduler for the spooler tests (tests/cups/private-cupsd.sh), started
-// in a folder of its own with one queue, "tape", as the default destination; the process's
-// printing settings point at it and at nothing of the machine's own.
+// A real, private print scheduler for the spooler tests (tests/cups/private-cupsd.sh), a child
+// of the test process in a folder of its own with one queue, "tape", as the default
+// destination; the process's printing settings point at it and at nothing of the machine's own.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -37,6 +39,8 @@ protected:
     void setStateReasons(const char* reasons);
     void deleteQueue();
     void addQueue();
+    // Adds one more queue, not the default, filing its printouts in the folder.
+    void addOtherQueue(const std::string& queue, const std::filesystem::path& folder);
 
     // Where the queue files each printout.
     std::filesystem::path outFolder() const { return dir / "out"; }
@@ -47,7 +51,8 @@ private:
     bool startScheduler();
     void queueRequest(ipp_op_t operation, const char* reasons = nullptr);
 
-    std::vector<std::filesystem::path> schedulers_;
+    std::vector<pid_t> schedulers_;
+    int started_ = 0;
 };
 
 }  // namespace calc

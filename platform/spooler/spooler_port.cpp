@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -15,8 +16,8 @@ namespace calc {
 namespace {
 
 constexpr const char* ModuleName = "libcalc_spooler.so";
-// Each wait on the spooler is given up after this.
-constexpr int SpoolerTimeoutMs = 5000;
+// The whole printout, from its first byte to the submitted job, ends within this.
+constexpr std::chrono::milliseconds PrintoutTime{10000};
 constexpr const char* JobTitle = "tape";
 
 }  // namespace
@@ -63,10 +64,16 @@ bool SpoolerPort::loadModule() {
     return false;
 }
 
+int SpoolerPort::remainingMs() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 int SpoolerPort::beginPrintout() {
     printout_.clear();
+    deadline_ = std::chrono::steady_clock::now() + PrintoutTime;
     if (!loadModule()) return err::DeviceTimeout;
-    return check_(SpoolerTimeoutMs);
+    return check_(remainingMs());
 }
 
 int SpoolerPort::send(std::uint8_t byte) {
@@ -76,8 +83,10 @@ int SpoolerPort::send(std::uint8_t byte) {
 
 int SpoolerPort::endPrintout() {
     if (!loadModule()) return err::DeviceTimeout;
-    const int code = submit_(JobTitle, reinterpret_cast<const unsigned char*>(printout_.data()), printout_.size(),
-                             SpoolerTimeoutMs);
+    const int left = remainingMs();
+    const int code = left > 0 ? submit_(JobTitle, reinterpret_cast<const unsigned char*>(printout_.data()),
+                                        printout_.size(), left)
+                              : err::DeviceTimeout;
     printout_.clear();
     return code;
 }

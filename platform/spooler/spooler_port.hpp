@@ -1,8 +1,8 @@
 #pragma once
 // The first parallel port on Linux: the user's default print destination, reached through
 // the spooler module (libcalc_spooler.so), which is loaded on the first printout.
+#include <chrono>
 #include <cstddef>
-#include <string>
 #include <string>
 #include <vector>
 
@@ -18,20 +18,23 @@ public:
     // Looks for the module at these paths, in order.
     explicit SpoolerPort(std::vector<std::string> modulePaths);
 
-    // The destination's condition; 24 when the module or libcups cannot be loaded.
+    // The destination's condition; 24 when the module or libcups cannot be loaded. The
+    // printout's one deadline starts here.
     int beginPrintout() override;
     // Bytes are kept until the printout ends.
     int send(std::uint8_t byte) override;
-    // Submits the printout as one job.
+    // Submits the printout as one job; 24 once the deadline has passed.
     int endPrintout() override;
 
 private:
     bool loadModule();
+    int remainingMs() const;
 
     std::vector<std::string> modulePaths_;
     calc_spooler_check_fn check_ = nullptr;
     calc_spooler_submit_fn submit_ = nullptr;
     std::string printout_;
+    std::chrono::steady_clock::time_point deadline_{};
 };
 
 // Where the module may be, never the current folder: beside the program, then in

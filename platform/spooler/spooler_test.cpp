@@ -49,6 +49,60 @@ TEST_F(SpoolerTest, PrintedTapeLandsAsSent) {
     EXPECT_EQ(printouts[0].substr(0, 27), "MARCH RECEIPTS, STORE 2\r\n\r\n");
 }
 
+// Prints one byte through the port; the code of the check, else of the submission.
+int printOneByte(PrinterPort& port) {
+    if (const int code = port.beginPrintout(); code != 0) return code;
+    port.send('A');
+    return port.endPrintout();
+}
+
+// The destination the user chose (LPDEST, PRINTER, a Default line of the user's or the
+// system's lpoptions, in that order) gets the printout; otherwise the server's default.
+TEST_F(SpoolerTest, PrintoutGoesToTheDestinationTheUserChose) {
+    const fs::path other = dir / "other";
+    addOtherQueue("other", other);
+    const fs::path userOptions = dir / ".cups" / "lpoptions";
+    const fs::path systemOptions = dir / "client" / "lpoptions";
+    fs::create_directories(userOptions.parent_path());
+    struct Case {
+        const char* name;
+        const char* lpdest;
+        const char* printer;
+        const char* userDefault;
+        const char* systemDefault;
+        bool toOther;
+    };
+    const Case cases[] = {
+        {"LPDEST", "other", nullptr, nullptr, nullptr, true},
+        {"PRINTER", nullptr, "other", nullptr, nullptr, true},
+        {"PRINTER lp is no choice", nullptr, "lp", nullptr, nullptr, false},
+        {"LPDEST before PRINTER", TestQueue, "other", nullptr, nullptr, false},
+        {"user's lpoptions", nullptr, nullptr, "Default other\n", nullptr, true},
+        {"system's lpoptions", nullptr, nullptr, nullptr, "Dest tape\nDefault other sides=one-sided\n", true},
+        {"user's lpoptions before the system's", nullptr, nullptr, "Default tape\n", "Default other\n", false},
+        {"server's default", nullptr, nullptr, nullptr, nullptr, false},
+    };
+    std::size_t toOther = 0, toTape = 0;
+    for (const Case& c : cases) {
+        auto set = [](const char* name, const char* value) {
+            if (value != nullptr) setenv(name, value, 1);
+            else unsetenv(name);
+        };
+        set("LPDEST", c.lpdest);
+        set("PRINTER", c.printer);
+        fs::remove(userOptions);
+        fs::remove(systemOptions);
+        if (c.userDefault != nullptr) std::ofstream(userOptions) << c.userDefault;
+        if (c.systemDefault != nullptr) std::ofstream(systemOptions) << c.systemDefault;
+        EXPECT_EQ(printOneByte(port), 0) << c.name;
+        (c.toOther ? toOther : toTape) += 1;
+        EXPECT_EQ(awaitPrintouts(other, toOther).size(), toOther) << c.name;
+        EXPECT_EQ(awaitPrintouts(outFolder(), toTape).size(), toTape) << c.name;
+    }
+    unsetenv("LPDEST");
+    unsetenv("PRINTER");
+}
+
 TEST_F(SpoolerTest, ReadyQueueTakesAPrintout) { EXPECT_EQ(port.beginPrintout(), 0); }
 
 TEST_F(SpoolerTest, NoSchedulerTimesOut) {

@@ -58,19 +58,32 @@ def scheduler_env(root):
 
 
 def start_scheduler(root, out, env):
-    result = subprocess.run([SCHEDULER, "start", os.path.join(root, "scheduler"), out, QUEUE], env=env,
-                            capture_output=True, text=True, timeout=60)
+    """Starts the scheduler as a child of this script; returns its process."""
+    folder = os.path.join(root, "scheduler")
+    scheduler = subprocess.Popen([SCHEDULER, "serve", folder], env=env, stdin=subprocess.DEVNULL)
+    result = subprocess.run([SCHEDULER, "queue", folder, out, QUEUE], env=env, capture_output=True, text=True,
+                            timeout=60)
     if result.returncode != 0:
+        stop_scheduler(scheduler)
         fail("the private scheduler did not start: " + result.stderr)
     for line in result.stdout.splitlines():
         if line.startswith("export CUPS_SERVER="):
             env["CUPS_SERVER"] = line[len("export CUPS_SERVER="):]
     if "CUPS_SERVER" not in env:
+        stop_scheduler(scheduler)
         fail("the scheduler script named no CUPS_SERVER: " + result.stdout)
+    return scheduler
 
 
-def stop_scheduler(root, env):
-    subprocess.run([SCHEDULER, "stop", os.path.join(root, "scheduler")], env=env, timeout=60)
+def stop_scheduler(scheduler):
+    if scheduler is None:
+        return
+    scheduler.terminate()
+    try:
+        scheduler.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        scheduler.kill()
+        scheduler.wait()
 
 
 def queue_command(env, *command):
@@ -142,8 +155,9 @@ def run(calcmain, root):
         f.write(COLOUR_FILE)
     env = scheduler_env(root)
     t = None
+    scheduler = None
     try:
-        start_scheduler(root, out, env)
+        scheduler = start_scheduler(root, out, env)
         t = Term(calcmain, work, dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8"))
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu")
         t.child.send("1\r")
@@ -180,7 +194,7 @@ def run(calcmain, root):
     finally:
         if t is not None and t.child.isalive():
             t.child.close(force=True)
-        stop_scheduler(root, env)
+        stop_scheduler(scheduler)
 
 
 def main():

@@ -33,12 +33,32 @@ std::string readTextLine(std::FILE* file) {
     return line;
 }
 
+
+File openPage(const std::string& path) {
+    errno = 0;
+    File file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) raise(errno != 0 ? diskErrorCode(errno) : err::FileNotFound);
+    return file;
+}
+
+// The page from the first of the session's page folders that has it. Only a missing page
+// falls through to the next folder; any other failure is the user's to see.
+File openFirstPage(const Session& s, std::string_view fileName) {
+    const auto& folders = s.pageFolders;
+    for (std::size_t i = 0; i + 1 < folders.size(); ++i) {
+        try {
+            return openPage(inFolder(folders[i], fileName));
+        } catch (const RaisedError& e) {
+            if (e.code() != err::FileNotFound) throw;
+        }
+    }
+    return openPage(inFolder(folders.empty() ? s.folder : folders.back(), fileName));
+}
+
 }  // namespace
 
 void textPage(Session& s, std::string_view fileName, std::span<std::string> table, int column) {
-    errno = 0;
-    File file(std::fopen(inFolder(s.folder, fileName).c_str(), "rb"), &std::fclose);
-    if (!file) raise(errno != 0 ? diskErrorCode(errno) : err::FileNotFound);
+    File file = openFirstPage(s, fileName);
     for (auto& line : table) line = readTextLine(file.get());
     file.reset();
     int row = 1;

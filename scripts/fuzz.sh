@@ -23,7 +23,7 @@ case "${1:-}" in
 esac
 targets=(number picture colour_file key_stream)
 # The fixed runs of each target (after its kept inputs) and their seed.
-declare -A fixed_runs=([number]=200000 [picture]=200000 [colour_file]=20000 [key_stream]=2000)
+declare -A fixed_runs=([number]=1000000 [picture]=1000000 [colour_file]=100000 [key_stream]=50000)
 fixed_seed=1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -43,6 +43,10 @@ artifacts=build-fuzz/fuzz-artifacts
 logs=build-fuzz/fuzz-logs
 mkdir -p "$artifacts" "$logs"
 
+# Address randomisation off for the fixed runs, where the system allows it.
+fixed_addresses=(setarch "$(uname -m)" -R)
+"${fixed_addresses[@]}" true 2>/dev/null || fixed_addresses=()
+
 failed=()
 for target in "${targets[@]}"; do
   corpus="$scratch/$target"
@@ -54,14 +58,20 @@ for target in "${targets[@]}"; do
   # A generous deadline per input: a hang is caught, a loaded machine is not.
   options=(-timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-")
   if [ "$fixed" = yes ]; then
-    options+=(-runs="${fixed_runs[$target]}" -seed="$fixed_seed")
+    # One run like the next: no comparison tracing (it feeds the mutations with the values
+    # the target compares, heap addresses among them), no rereading of the corpus folder
+    # every second, and the addresses themselves fixed (the library's string code takes
+    # other branches for other addresses, which counts as new coverage).
+    options+=(-runs="${fixed_runs[$target]}" -seed="$fixed_seed" -use_cmp=0 -reload=0)
+    runner=("${fixed_addresses[@]}")
   else
     options+=(-max_total_time="$seconds")
+    runner=()
   fi
   # One key-stream run is at most 1024 keys after its set-up byte.
   [ "$target" = key_stream ] && options+=(-max_len=1025)
   log="$logs/$target.log"
-  if build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
+  if "${runner[@]}" build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
     echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)"
   else
     echo "fuzz: $target FAILED; log $log, input in $artifacts/:" >&2

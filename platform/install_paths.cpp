@@ -29,10 +29,6 @@ std::string installedPagesFolder() {
     return pagesFolderFor(exe);
 }
 
-}  // namespace calc
-
-namespace calc {
-
 std::string pagesFolderForHelp() {
     const std::string folder = installedPagesFolder();
     struct stat st{};

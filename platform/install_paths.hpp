@@ -13,10 +13,6 @@ std::string installedPagesFolder();
 // The same from a given executable path.
 std::string pagesFolderFor(const std::string& executable);
 
-}  // namespace calc
-
-namespace calc {
-
 // For the help texts: the installation's pages folder, or, where it does not exist (a copy
 // that is not installed), a note that only the current folder counts.
 std::string pagesFolderForHelp();

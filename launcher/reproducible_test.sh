@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Two clones of the commit, in folders of different names and depths, each built with
 # SOURCE_DATE_EPOCH from the commit's date, give byte-identical Debian packages.
+# It builds the checked-out commit (HEAD), not changes not yet committed.
 #   reproducible_test.sh SOURCE_DIR      (skipped, exit 77, outside a git checkout)
 # Only what the package needs is built: no tests, no benchmarks.
 set -euo pipefail

@@ -3,6 +3,7 @@
 // printer channel, the clock and the folder the text files are read from.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/clock.hpp"
 #include "console/console.hpp"
@@ -23,7 +24,7 @@ struct Palette {
 class Session {
 public:
     Session(Console& con, PrinterPort& port, const Clock& today, std::string dataFolder = ".")
-        : console(con), printer(port), clock(today), folder(std::move(dataFolder)) {}
+        : console(con), printer(port), clock(today), folder(std::move(dataFolder)), pageFolders{folder} {}
 
     void setPair(const ColourPair& pair);
     void setNormal() { setPair(palette.normal); }
@@ -40,6 +41,9 @@ public:
     PrinterChannel printer;
     const Clock& clock;
     std::string folder;
+    // Where a text page is looked for, in order: the data folder first (a user's own edited
+    // pages win), then any the start-up adds (the installation's pages).
+    std::vector<std::string> pageFolders;
 };
 
 }  // namespace calc

@@ -1,5 +1,7 @@
 #include "profit/text_page.hpp"
 
+#include <cerrno>
+
 #include "console/error.hpp"
 #include "console/file_path.hpp"
 #include "platform/files.hpp"
@@ -29,12 +31,26 @@ std::string readTextLine(FileReader& file) {
     return line;
 }
 
+
+// Opens the page from the first of the session's page folders that has it. Only a missing page
+// (or one that is no regular file) falls through to the next folder; any other failure is the
+// user's to see.
+void openFirstPage(const Session& s, std::string_view fileName, FileReader& file) {
+    int error = ENOENT;
+    for (const auto& folder : s.pageFolders) {
+        error = file.open(inFolder(folder, fileName));
+        if (error != ENOENT) break;
+    }
+    if (s.pageFolders.empty()) error = file.open(inFolder(s.folder, fileName));
+    if (error != 0) raiseError(diskErrorCode(error));
+}
+
 }  // namespace
 
 void textPage(Session& s, std::string_view fileName, std::span<std::string> table, int column) {
     FileReader file;
     // A FIFO, a device or a folder is taken for a missing page; past its bound a file has ended.
-    if (const int error = file.open(inFolder(s.folder, fileName))) raiseError(diskErrorCode(error));
+    openFirstPage(s, fileName, file);
     for (auto& line : table) line = readTextLine(file);
     file.close();
     int row = 1;

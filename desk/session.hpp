@@ -3,6 +3,7 @@
 // printer channel, the clock, the files port and the folder the text files are read from.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desk/clock.hpp"
 #include "desk/files.hpp"
@@ -24,7 +25,7 @@ struct Palette {
 class Session {
 public:
     Session(Console& con, PrinterPort& port, const Clock& today, Files& fileStore, std::string dataFolder = ".")
-        : console(con), printer(port), clock(today), files(fileStore), folder(std::move(dataFolder)) {}
+        : console(con), printer(port), clock(today), files(fileStore), folder(std::move(dataFolder)), pageFolders{folder} {}
 
     void setPair(const ColourPair& pair);
     void setNormal() { setPair(palette.normal); }
@@ -42,6 +43,9 @@ public:
     const Clock& clock;
     Files& files;
     std::string folder;
+    // Where a text page is looked for, in order: the data folder first (a user's own edited
+    // pages win), then any the start-up adds (the installation's pages).
+    std::vector<std::string> pageFolders;
 };
 
 }  // namespace calc

@@ -90,8 +90,14 @@ void numberTarget(Input input) {
         expect(numericValue("+" + text) == value, "a plus sign changes nothing");
     }
 
-    // The plain text of the value reads back as the same 16 digits, unless it is in exponent
-    // form with a power of ten the reading refuses (it then reads as 0).
+    // The plain text of the value reads back close to it, and it is settled after one more
+    // round. Sixteen digits cannot name every double (that takes seventeen), so the text may
+    // read back as a neighbouring double whose own text differs in the last digit:
+    // 1.0000000000000000663e-283 gives "1E-283", which reads as 9.99999999999999947e-284,
+    // which gives "9.999999999999999E-284". That second text names its double again: where
+    // sixteen digits are finer than the doubles, a double's text reads back as that double;
+    // where they are coarser, a text read back gives that same text. An exponent form with a
+    // power of ten the reading refuses reads as 0.
     const std::string plain = plainNumberText(value);
     expect(plain.size() >= 3 && (plain.front() == ' ' || plain.front() == '-') && plain.back() == ' ',
            "plainNumberText is a sign position, digits and a blank");
@@ -99,7 +105,16 @@ void numberTarget(Input input) {
     if (again == 0.0 && value != 0.0) {
         expect(plain.find('E') != std::string::npos, "only an exponent form can read as 0");
     } else {
-        expect(plainNumberText(again) == plain, "plainNumberText reads back through numericValue");
+        // Half a unit of the 16th digit from the text, half a unit of the double's last bit
+        // from the reading: together below one unit of the 15th decimal place of the value.
+        expect(std::fabs(again - value) <= std::fabs(value) * 1e-15, "plainNumberText reads back within its 16 digits");
+        const std::string settled = plainNumberText(again);
+        const double third = numericValue(settled);
+        if (third == 0.0 && again != 0.0) {
+            expect(settled.find('E') != std::string::npos, "only an exponent form can read as 0");
+        } else {
+            expect(plainNumberText(third) == settled, "plainNumberText is settled after one more round through numericValue");
+        }
     }
 
     const std::string bare = stripCommas(text);

@@ -3,35 +3,44 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "desk/error_report.hpp"
 #include "launcher/monsetup.hpp"
 #include "platform/command_line.hpp"
 #include "platform/exec.hpp"
 #include "platform/handover.hpp"
+#include "platform/install_paths.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_guard.hpp"
 
 namespace {
 
-constexpr const char* Help =
-    "Usage: monsetup [--help] [--version]\n"
-    "\n"
-    "Asks whether the monitor is monochrome or colour, writes the colour file INST.DAT\n"
-    "in the current folder and starts calcmain, the VORTELLIBUS adding machine, on the\n"
-    "same screen. calcmain must lie in the same folder as monsetup.\n"
-    "\n"
-    "Answer M for monochrome or C for colour and press Enter; then press any key.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+// Names the real folders, so it is built only when asked for.
+std::string helpText() {
+    return "Usage: monsetup [--help] [--version]\n"
+           "\n"
+           "Asks whether the monitor is monochrome or colour, writes the colour file INST.DAT\n"
+           "in the current folder and starts calcmain, the VORTELLIBUS adding machine, on the\n"
+           "same screen. calcmain must lie in the same folder as monsetup.\n"
+           "\n"
+           "Answer M for monochrome or C for colour and press Enter; then press any key.\n"
+           "\n"
+           "calcmain reads each text page, profasc, CHARTASC and EVALASC, from the current\n"
+           "folder, or when it is not there from the installation's pages folder:\n"
+           "  " + calc::pagesFolderForHelp() + "\n"
+           "\n"
+           "  --help     show this text and end\n"
+           "  --version  show the version and end\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("monsetup");
-    if (const auto status = answerCommandLine(argc, argv, "monsetup", Help)) return *status;
+    if (const auto status = answerCommandLine(argc, argv, "monsetup", argc > 1 ? helpText() : std::string()))
+        return *status;
     // Past a file-size limit the colour file's write fails and is reported like a full disk;
     // the signal would end the launcher without a word and leave its temporary file behind.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,5 +1,7 @@
 #include "profit/text_page.hpp"
 
+#include <memory>
+
 #include "console/error.hpp"
 #include "console/file_path.hpp"
 
@@ -27,12 +29,27 @@ std::string readTextLine(ByteSource& file) {
     return line;
 }
 
+// Opens the page from the first of the session's page folders that has it. Only a missing page
+// (or one that is no regular file) falls through to the next folder; any other failure is the
+// user's to see.
+std::unique_ptr<ByteSource> openFirstPage(Session& s, std::string_view fileName) {
+    const auto& folders = s.pageFolders;
+    for (std::size_t i = 0; i + 1 < folders.size(); ++i) {
+        try {
+            return s.files.openForReading(inFolder(folders[i], fileName));
+        } catch (const RaisedError& e) {
+            if (e.code() != err::FileNotFound) throw;
+        }
+    }
+    return s.files.openForReading(inFolder(folders.empty() ? s.folder : folders.back(), fileName));
+}
+
 }  // namespace
 
 void textPage(Session& s, std::string_view fileName, std::span<std::string> table, int column) {
     {
         // A FIFO, a device or a folder is taken for a missing page; past its bound a file has ended.
-        const auto file = s.files.openForReading(inFolder(s.folder, fileName));
+        const auto file = openFirstPage(s, fileName);
         for (auto& line : table) line = readTextLine(*file);
     }
     int row = 1;

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build-fuzz and runs each for a bounded time from its seed corpus and regression cases.
-# Fails on any crash, sanitizer report, broken invariant or hang; the input that did it is
-# kept in build-fuzz/fuzz-artifacts/ (keep it under fuzz/regressions/<target>/ once fixed).
+# build-fuzz and runs each from its seed corpus and regression cases (fuzz/corpus/<target>/,
+# fuzz/regressions/<target>/). Fails on any crash, sanitizer report, broken invariant or
+# hang; the input that did it is kept in build-fuzz/fuzz-artifacts/ (keep it under
+# fuzz/regressions/<target>/ once fixed).
 #
-# Usage: scripts/fuzz.sh [seconds-per-target]     (default 20)
+# Usage: scripts/fuzz.sh [seconds-per-target]   open-ended search, 20 s each unless told;
+#                                               each run explores anew
+#        scripts/fuzz.sh --fixed                what the test command runs: the kept inputs,
+#                                               then a fixed number of runs from a fixed
+#                                               seed, the same on every run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-20}
+fixed=no
+seconds=20
+case "${1:-}" in
+  --fixed) fixed=yes ;;
+  "") ;;
+  *[!0-9]* ) echo "usage: scripts/fuzz.sh [seconds-per-target | --fixed]" >&2; exit 2 ;;
+  *) seconds=$1 ;;
+esac
 targets=(number picture colour_file key_stream)
+# The fixed runs of each target (after its kept inputs) and their seed.
+declare -A fixed_runs=([number]=1000000 [picture]=1000000 [colour_file]=100000 [key_stream]=50000)
+fixed_seed=1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCALC_FUZZ=ON -DCALC_BENCHMARKS=OFF >/dev/null
+  -DCALC_TESTS=ON -DCALC_FUZZ=ON -DCALC_SANITIZE=OFF -DCALC_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The runs never write into the source tree: each gets a scratch copy of its inputs, and the
@@ -28,6 +43,10 @@ artifacts=build-fuzz/fuzz-artifacts
 logs=build-fuzz/fuzz-logs
 mkdir -p "$artifacts" "$logs"
 
+# Address randomisation off for the fixed runs, where the system allows it.
+fixed_addresses=(setarch "$(uname -m)" -R)
+"${fixed_addresses[@]}" true 2>/dev/null || fixed_addresses=()
+
 failed=()
 for target in "${targets[@]}"; do
   corpus="$scratch/$target"
@@ -36,12 +55,23 @@ for target in "${targets[@]}"; do
   if [ -d fuzz/regressions/"$target" ] && [ -n "$(ls -A fuzz/regressions/"$target")" ]; then
     cp fuzz/regressions/"$target"/* "$corpus"/
   fi
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-           -artifact_prefix="$artifacts/$target-")
+  # A generous deadline per input: a hang is caught, a loaded machine is not.
+  options=(-timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-")
+  if [ "$fixed" = yes ]; then
+    # One run like the next: no comparison tracing (it feeds the mutations with the values
+    # the target compares, heap addresses among them), no rereading of the corpus folder
+    # every second, and the addresses themselves fixed (the library's string code takes
+    # other branches for other addresses, which counts as new coverage).
+    options+=(-runs="${fixed_runs[$target]}" -seed="$fixed_seed" -use_cmp=0 -reload=0)
+    runner=("${fixed_addresses[@]}")
+  else
+    options+=(-max_total_time="$seconds")
+    runner=()
+  fi
   # One key-stream run is at most 1024 keys after its set-up byte.
   [ "$target" = key_stream ] && options+=(-max_len=1025)
   log="$logs/$target.log"
-  if build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
+  if "${runner[@]}" build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
     echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)"
   else
     echo "fuzz: $target FAILED; log $log, input in $artifacts/:" >&2
@@ -54,4 +84,8 @@ if [ ${#failed[@]} -ne 0 ]; then
   echo "fuzz: failed: ${failed[*]}" >&2
   exit 1
 fi
-echo "fuzz: all ${#targets[@]} targets ran ${seconds}s each without a finding"
+if [ "$fixed" = yes ]; then
+  echo "fuzz: all ${#targets[@]} targets ran their kept inputs and fixed runs (seed $fixed_seed) without a finding"
+else
+  echo "fuzz: all ${#targets[@]} targets ran ${seconds}s each without a finding"
+fi

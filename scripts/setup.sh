@@ -8,7 +8,7 @@ packages=(
   libcups2-dev cups cups-client             # printing through the system's print spooler
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   python3 python3-pexpect python3-pyte strace  # end-to-end tests through a pseudo-terminal
-  dpkg-dev file                             # packaging
+  dpkg-dev file lintian                     # packaging and its checks
   clang libclang-rt-14-dev valgrind         # fuzzing (libFuzzer) and leak checks
 )
 

@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "desk/error_report.hpp"
 #include "platform/command_line.hpp"
 #include "platform/handover.hpp"
+#include "platform/install_paths.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/terminal.hpp"
@@ -14,23 +17,30 @@
 
 namespace {
 
-constexpr const char* Help =
-    "Usage: calcmain [--help] [--version]\n"
-    "\n"
-    "The VORTELLIBUS adding machine: a tape with totals and a printed copy, multiply and\n"
-    "divide, a checkbook and three profit screens. Reads INST.DAT and the text pages\n"
-    "profasc, CHARTASC and EVALASC from the current folder and prints on the default\n"
-    "print destination. Usually started by monsetup.\n"
-    "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+// Names the real folders, so it is built only when asked for.
+std::string helpText() {
+    return "Usage: calcmain [--help] [--version]\n"
+           "\n"
+           "The VORTELLIBUS adding machine: a tape with totals and a printed copy, multiply and\n"
+           "divide, a checkbook and three profit screens. Usually started by monsetup.\n"
+           "\n"
+           "Reads the colour file INST.DAT from the current folder (monsetup writes it there).\n"
+           "Reads each text page, profasc, CHARTASC and EVALASC, from the current folder, or\n"
+           "when it is not there from the installation's pages folder:\n"
+           "  " + calc::pagesFolderForHelp() + "\n"
+           "Prints on the default print destination.\n"
+           "\n"
+           "  --help     show this text and end\n"
+           "  --version  show the version and end\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("calcmain");
-    if (const auto status = answerCommandLine(argc, argv, "calcmain", Help)) return *status;
+    if (const auto status = answerCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string()))
+        return *status;
     // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
     const std::optional<ScreenBuffer> handedOver = receiveHandover();
     std::optional<RaisedError> fatal;
@@ -43,6 +53,7 @@ int main(int argc, char** argv) {
         SystemClock clock;
         SystemFiles files;
         Session session(console, printer, clock, files);
+        if (auto pages = installedPagesFolder(); !pages.empty()) session.pageFolders.push_back(std::move(pages));
         Desk desk(session);
         fatal = runCalcmain(desk);
         terminal.restore();

@@ -8,23 +8,14 @@
 
 #include "console/error.hpp"
 #include "console/file_path.hpp"
+#include "platform/system_calls.hpp"
 
 namespace calc {
 
-namespace {
-
-std::string thisExecutable() {
-    std::string path(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) raiseError(err::FileNotFound);
-    path.resize(static_cast<std::size_t>(n));
-    return path;
-}
-
-}  // namespace
-
 std::string programBesideThis(std::string_view name) {
-    const std::string program = inFolder(folderOf(thisExecutable()), name);
+    const std::string self = runningProgram();
+    if (self.empty()) raiseError(err::FileNotFound);
+    const std::string program = inFolder(folderOf(self), name);
     struct stat st{};
     if (::stat(program.c_str(), &st) != 0) raiseError(diskErrorCode(errno));
     if (!S_ISREG(st.st_mode)) raiseError(err::FileNotFound);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/system_calls.hpp"
+
 namespace calc {
 
 namespace {
@@ -50,22 +52,14 @@ int makeBlocking(int fd, int flags) {
     return retrying([&] { return calls.setFlags(fd, flags & ~O_NONBLOCK); });
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = retrying([&] { return calls.write(fd, bytes.data(), bytes.size()); });
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+// Writes all of bytes, through the calls in use; a file busy for a second has failed.
+bool writeFully(int fd, std::string_view bytes) {
+    return writeAll(fd, bytes, 1000, WriteCalls{calls.write, ::poll}) == Delivery::Whole;
 }
 
 // Writes, makes the bytes durable and closes: 0 or the first failure's errno.
 int finish(int fd, std::string_view bytes) {
-    int error = writeAll(fd, bytes) && retrying([&] { return calls.fsync(fd); }) == 0 ? 0 : errno;
+    int error = writeFully(fd, bytes) && retrying([&] { return calls.fsync(fd); }) == 0 ? 0 : errno;
     if (closeOnce(fd) != 0 && error == 0) error = errno;
     return error;
 }

@@ -1,6 +1,7 @@
 #include "platform/handover.hpp"
 
 #include "platform/terminal_guard.hpp"
+#include "platform/system_calls.hpp"
 
 #include <dirent.h>
 #include <sys/mman.h>
@@ -76,19 +77,6 @@ std::optional<Received> decode(const Bytes& b) {
     return r;
 }
 
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-    int busy = 0;
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        // An in-memory file is never busy for long; a few tries are plenty.
-        if (n < 0 && (errno == EINTR || (errno == EAGAIN && ++busy < 100))) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Reads the whole file from its start; nothing unless it is exactly one screen.
 std::optional<Received> readScreen(int fd) {
     struct stat st{};
@@ -119,7 +107,8 @@ Handover::Handover(const ScreenBuffer& screen, const std::optional<termios>& mod
     fd_ = ::memfd_create(FileName, 0);
     if (fd_ < 0) return;
     const Bytes bytes = encode(screen, modes);
-    if (!writeAll(fd_, bytes.data(), bytes.size())) {
+    // An in-memory file is never busy for long: a second is plenty.
+    if (writeAll(fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1000) != Delivery::Whole) {
         ::close(fd_);
         fd_ = -1;
     }

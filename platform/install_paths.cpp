@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/file_path.hpp"
+#include "platform/system_calls.hpp"
 
 namespace calc {
 
@@ -22,10 +23,8 @@ std::string pagesFolderFor(const std::string& executable) {
 }
 
 std::string installedPagesFolder() {
-    std::string exe(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
-    exe.resize(static_cast<std::size_t>(length));
+    const std::string exe = runningProgram();
+    if (exe.empty()) return {};
     return pagesFolderFor(exe);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/terminal_guard.hpp"
+#include "platform/system_calls.hpp"
 
 #include <array>
 #include <cerrno>
@@ -53,23 +54,6 @@ void pause(long nanoseconds) {
     }
 }
 
-// Gives up when the terminal takes nothing for a second, or stays busy: a terminal that never
-// drains must not keep the modes from being put back.
-void writeAll(int fd, const char* data, std::size_t size) {
-    int busy = 0;
-    while (size > 0) {
-        pollfd room{fd, POLLOUT, 0};
-        if (poll(&room, 1, 1000) == 0) return;
-        const ssize_t n = write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (!(n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) && ++busy <= 100)) {
-            return;
-        }
-    }
-}
-
 // Retries for about a second while the call is interrupted or the terminal is busy, and a few
 // times after an input/output error, which a terminal that is really gone keeps giving.
 bool setModesRetrying(int fd, const termios& modes) {
@@ -94,7 +78,9 @@ bool getModesRetrying(int fd, termios& modes) {
 void putTerminalBack() {
     if (guard.armed == 0) return;
     guard.armed = 0;
-    writeAll(guard.fd, guard.reset.data(), static_cast<std::size_t>(guard.resetLength));
+    // Given up when the terminal takes nothing for a second: a terminal that never drains must
+    // not keep the modes from being put back.
+    writeAll(guard.fd, std::string_view(guard.reset.data(), static_cast<std::size_t>(guard.resetLength)), 1000);
     if (guard.haveModes) setModesRetrying(guard.fd, guard.modes);
 }
 

@@ -1,8 +1,6 @@
 #include "platform/terminal_output.hpp"
 
 #include <cerrno>
-#include <climits>
-#include <ctime>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/ioctl.h>
@@ -17,18 +15,6 @@ namespace {
 constexpr int WantedPipeBytes = 1 << 20;
 constexpr int LeastPipeBytes = 256 << 10;
 
-long long nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
-
-void pause(long nanoseconds) {
-    timespec t{0, nanoseconds};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
-
 // Points fd at the file of source, trying again while the call is interrupted.
 bool redirect(int source, int fd) {
     for (int tries = 0; tries < 100; ++tries) {
@@ -36,22 +22,6 @@ bool redirect(int source, int fd) {
         if (errno != EINTR && errno != EBUSY) return false;
     }
     return false;
-}
-
-bool meansGone(int error) {
-    return error == EIO || error == ENXIO || error == EPIPE || error == EBADF || error == ENODEV;
-}
-
-// Waits until fd takes output again; false when the deadline passes or the terminal is gone.
-bool awaitRoom(int fd, long long deadline, const TerminalCalls& calls) {
-    for (;;) {
-        const long long remaining = deadline - nowMs();
-        if (remaining <= 0) return false;
-        pollfd room{fd, POLLOUT, 0};
-        const int r = calls.poll(&room, 1, static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
-        if (r > 0) return (room.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-        if (r < 0 && errno != EINTR) pause(10'000'000);  // out of kernel memory, say: try again shortly
-    }
 }
 
 // The same terminal opened anew, so that its writes can wait with a deadline without making the
@@ -73,30 +43,6 @@ int openWithoutBlocking(int fd) {
 }
 
 }  // namespace
-
-Delivery deliver(int fd, std::string_view bytes, int patienceMs, const TerminalCalls& calls) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    long long deadline = nowMs() + patienceMs;
-    while (left > 0) {
-        const ssize_t n = calls.write(fd, data, left);
-        if (n > 0) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
-            deadline = nowMs() + patienceMs;
-            continue;
-        }
-        const int error = n < 0 ? errno : 0;
-        if (error == EINTR) {
-            if (nowMs() >= deadline) return Delivery::Gone;
-        } else if (error == EAGAIN || error == EWOULDBLOCK) {
-            if (!awaitRoom(fd, deadline, calls)) return Delivery::Gone;
-        } else {
-            return meansGone(error) ? Delivery::Gone : Delivery::Cut;
-        }
-    }
-    return Delivery::Whole;
-}
 
 OutputBatch::OutputBatch(int fd, int patienceMs) : fd_(fd), patienceMs_(patienceMs) {
     if (fd < 0) return;
@@ -155,7 +101,7 @@ bool OutputBatch::pointBack() {
 Delivery OutputBatch::send() {
     if (!pointBack()) return Delivery::Whole;
     Delivery sent = Delivery::Whole;
-    if (!bytes_.empty()) sent = deliver(sending_ >= 0 ? sending_ : fd_, bytes_, patienceMs_);
+    if (!bytes_.empty()) sent = writeAll(sending_ >= 0 ? sending_ : fd_, bytes_, patienceMs_);
     if (cut_ && sent == Delivery::Whole) sent = Delivery::Cut;
     cut_ = false;
     return sent;

@@ -4,40 +4,20 @@
 // of small writes that a slow line (ssh) shows one by one. While a batch is open the library's
 // descriptor points at a pipe held in memory (no file-size limit applies to it); closing the
 // batch points it back at the terminal and writes what was gathered in one go.
-#include <cstddef>
-#include <poll.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
-#include <unistd.h>
+
+#include "platform/system_calls.hpp"
 
 namespace calc {
-
-// How a frame's bytes fared on the terminal.
-enum class Delivery {
-    Whole,
-    Cut,   // not all of it went out: the next frame must repaint everything
-    Gone,  // the terminal is gone (hung up, or it took nothing for the whole patience)
-};
-
-// The calls the sending makes; tests put failing ones in their place.
-struct TerminalCalls {
-    ssize_t (*write)(int, const void*, std::size_t) = ::write;
-    int (*poll)(pollfd*, nfds_t, int) = ::poll;
-};
 
 // How long a terminal may take no output at all before it counts as gone.
 constexpr int TerminalPatienceMs = 30'000;
 
-// Writes all of bytes to fd, retrying interrupted and would-block writes; a would-block write
-// waits for room up to patienceMs from the last progress.
-Delivery deliver(int fd, std::string_view bytes, int patienceMs = TerminalPatienceMs,
-                 const TerminalCalls& calls = {});
-
 class OutputBatch {
 public:
     // fd: the descriptor the library writes to; the batch never closes it. Without a pipe
-    // (or with fd -1) output goes straight through, unbatched. patienceMs: see deliver.
+    // (or with fd -1) output goes straight through, unbatched. patienceMs: see writeAll.
     explicit OutputBatch(int fd, int patienceMs = TerminalPatienceMs);
     ~OutputBatch();
     OutputBatch(const OutputBatch&) = delete;

@@ -150,9 +150,9 @@ void reset(std::vector<int> script) {
 }
 }  // namespace fake
 
-constexpr TerminalCalls FakeCalls{fake::write, fake::poll};
+constexpr WriteCalls FakeCalls{fake::write, fake::poll};
 
-TEST(Deliver, InterruptedAndBusyWritesAreRetriedUntilTheFrameIsOut) {
+TEST(WriteAll, InterruptedAndBusyWritesAreRetriedUntilTheFrameIsOut) {
     struct Case {
         std::vector<int> script;
         int polls;  // each busy write waits for room once
@@ -165,13 +165,13 @@ TEST(Deliver, InterruptedAndBusyWritesAreRetriedUntilTheFrameIsOut) {
     };
     for (const Case& c : cases) {
         fake::reset(c.script);
-        EXPECT_EQ(deliver(7, "\033[2J0123456789", 1000, FakeCalls), Delivery::Whole);
+        EXPECT_EQ(writeAll(7, "\033[2J0123456789", 1000, FakeCalls), Delivery::Whole);
         EXPECT_EQ(fake::received, "\033[2J0123456789");
         EXPECT_EQ(fake::polls, c.polls);
     }
 }
 
-TEST(Deliver, AFailureThatIsNotTransientCutsTheFrameOrLosesTheTerminal) {
+TEST(WriteAll, AFailureThatIsNotTransientCutsTheFrameOrLosesTheTerminal) {
     struct Case {
         int error;
         Delivery result;
@@ -179,16 +179,16 @@ TEST(Deliver, AFailureThatIsNotTransientCutsTheFrameOrLosesTheTerminal) {
     for (const Case c : {Case{EIO, Delivery::Gone}, Case{ENXIO, Delivery::Gone}, Case{EPIPE, Delivery::Gone},
                          Case{ENOSPC, Delivery::Cut}, Case{ENOMEM, Delivery::Cut}, Case{EFBIG, Delivery::Cut}}) {
         fake::reset({0, EAGAIN, c.error});
-        EXPECT_EQ(deliver(7, "0123456789", 1000, FakeCalls), c.result) << c.error;
+        EXPECT_EQ(writeAll(7, "0123456789", 1000, FakeCalls), c.result) << c.error;
         EXPECT_EQ(fake::received, "012") << c.error;
         EXPECT_EQ(fake::next, 3u) << "tried again after " << c.error;
     }
 }
 
-TEST(Deliver, ATerminalHungUpWhileWaitingForRoomIsGone) {
+TEST(WriteAll, ATerminalHungUpWhileWaitingForRoomIsGone) {
     fake::reset({EAGAIN});
     fake::pollAnswer = POLLHUP;
-    EXPECT_EQ(deliver(7, "0123456789", 1000, FakeCalls), Delivery::Gone);
+    EXPECT_EQ(writeAll(7, "0123456789", 1000, FakeCalls), Delivery::Gone);
 }
 
 // A pseudo-terminal whose other end nobody reads.

@@ -10,6 +10,7 @@
 
 #include "console/error.hpp"
 #include "console/file_path.hpp"
+#include "platform/system_calls.hpp"
 
 namespace calc {
 
@@ -24,10 +25,7 @@ constexpr const char* JobTitle = "tape";
 
 std::vector<std::string> spoolerModulePaths() {
     std::vector<std::string> paths;
-    std::string exe(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (length > 0 && static_cast<std::size_t>(length) < exe.size()) {
-        exe.resize(static_cast<std::size_t>(length));
+    if (const std::string exe = runningProgram(); !exe.empty()) {
         const std::string dir = folderOf(exe);
         paths.push_back(inFolder(dir, ModuleName));
         paths.push_back(inFolder(dir, std::string("../lib/calc/") + ModuleName));

@@ -1,0 +1,82 @@
+#include "platform/system_calls.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+namespace calc {
+
+namespace {
+
+long long nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+void pause(long nanoseconds) {
+    timespec t{0, nanoseconds};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+bool meansGone(int error) {
+    return error == EIO || error == ENXIO || error == EPIPE || error == EBADF || error == ENODEV;
+}
+
+// Waits until fd takes output again; false when the deadline passes or the terminal is gone.
+bool awaitRoom(int fd, long long deadline, const WriteCalls& calls) {
+    for (;;) {
+        const long long remaining = deadline - nowMs();
+        if (remaining <= 0) return false;
+        pollfd room{fd, POLLOUT, 0};
+        const int r = calls.poll(&room, 1, static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
+        if (r > 0) return (room.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+        if (r < 0 && errno != EINTR) pause(10'000'000);  // out of kernel memory, say: try again shortly
+    }
+}
+
+}  // namespace
+
+Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCalls& calls) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    long long deadline = nowMs() + patienceMs;
+    while (left > 0) {
+        const ssize_t n = calls.write(fd, data, left);
+        if (n > 0) {
+            data += n;
+            left -= static_cast<std::size_t>(n);
+            deadline = nowMs() + patienceMs;
+            continue;
+        }
+        const int error = n < 0 ? errno : ENOSPC;
+        if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
+            const bool room = error == EINTR ? nowMs() < deadline : awaitRoom(fd, deadline, calls);
+            if (!room) {
+                errno = ETIMEDOUT;
+                return Delivery::Gone;
+            }
+        } else {
+            errno = error;
+            return meansGone(error) ? Delivery::Gone : Delivery::Cut;
+        }
+    }
+    return Delivery::Whole;
+}
+
+bool runningProgram(char* path, std::size_t size) {
+    if (size == 0) return false;
+    const ssize_t n = ::readlink("/proc/self/exe", path, size);
+    if (n <= 0 || static_cast<std::size_t>(n) >= size) return false;
+    path[n] = '\0';
+    return true;
+}
+
+std::string runningProgram() {
+    char path[PATH_MAX];
+    return runningProgram(path, sizeof path) ? std::string(path) : std::string();
+}
+
+}  // namespace calc

@@ -1,0 +1,38 @@
+#pragma once
+// The two system steps every part of the platform shares: writing all of a buffer to a
+// descriptor, and finding the running program's own file. Both are safe in a signal handler.
+#include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+// How a buffer's bytes fared.
+enum class Delivery {
+    Whole,
+    Cut,   // not all of it went out (errno says why): a terminal must repaint everything next
+    Gone,  // the descriptor is gone (hung up, or it took nothing for the whole patience)
+};
+
+// The calls the writing makes; tests put failing ones in their place.
+struct WriteCalls {
+    ssize_t (*write)(int, const void*, std::size_t) = ::write;
+    int (*poll)(pollfd*, nfds_t, int) = ::poll;
+};
+
+// Writes all of bytes to fd, retrying interrupted and would-block writes; a would-block write
+// waits for room up to patienceMs from the last progress. A write that takes nothing sets
+// errno to ENOSPC; a patience that runs out sets ETIMEDOUT.
+Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCalls& calls = {});
+
+// The running program's own file into path (size bytes, ended by a NUL); false when it cannot
+// be read or does not fit.
+bool runningProgram(char* path, std::size_t size);
+// The same as a string; empty when it cannot be read.
+std::string runningProgram();
+
+}  // namespace calc

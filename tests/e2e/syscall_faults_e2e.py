@@ -4,7 +4,7 @@ on a real pseudo-terminal under a file-size limit and under strace's fault injec
 screens must still be drawn, the right total shown, and the line settings given back as they
 were before the run.
 
-usage: syscall_faults_e2e.py CALCMAIN MONSETUP [unittest arguments]
+usage: syscall_faults_e2e.py CALCMAIN MONSETUP FAIL_RESTORE [unittest arguments]
 """
 import os
 import re
@@ -23,6 +23,7 @@ from terminal_e2e import Screen
 
 CALCMAIN = None
 MONSETUP = None
+FAIL_RESTORE = None
 
 # The tape of 1.50, 25.00, 12.34, 12.34 (Enter repeats) and 0.99, then its total.
 TAPE = [("150", "1.50"), ("2500", "25.00"), ("1234", "12.34"), ("", "12.34"), ("99", "0.99")]
@@ -42,12 +43,13 @@ class Run(PtyTerm):
     """A program started through a shell that records the line settings (a few of them not the
     pty's defaults) in .modes, applies the limits and then becomes the command."""
 
-    def __init__(self, folder, command, limits=""):
+    def __init__(self, folder, command, limits="", extra_env=None):
         self.folder = folder
         write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
         script = f'ulimit -c 0; stty ixany erase ^H && stty -g > .modes && {limits} exec "$@"'
+        env = dict(environment(folder), **(extra_env or {}))
         super().__init__("/bin/bash", ["-c", script, "run"] + command, cwd=folder,
-                         env=environment(folder), screen=FullScreen(80, 25))
+                         env=env, screen=FullScreen(80, 25))
 
     def modes_before(self):
         with open(os.path.join(self.folder, ".modes")) as f:
@@ -67,11 +69,11 @@ class FaultTestCase(unittest.TestCase):
         self.addCleanup(self.tmp.cleanup)
         self.runs = 0
 
-    def start(self, command, limits=""):
+    def start(self, command, limits="", extra_env=None):
         self.runs += 1
         folder = os.path.join(self.tmp.name, str(self.runs))
         os.mkdir(folder)
-        run = Run(folder, command, limits)
+        run = Run(folder, command, limits, extra_env)
         self.addCleanup(run.close)
         return run
 
@@ -191,64 +193,28 @@ class InjectedFaultTest(FaultTestCase):
         with open(log) as f:
             self.assertIn("ENOSPC (No space left on device) (INJECTED)", f.read())
 
-    @staticmethod
-    def aimed_before_restore(log):
-        """Whether a trace's first failed ioctl came before the restore (a key wait's, when
-        the keys arrived in other pieces than in the reference run)."""
-        with open(log) as f:
-            for line in f:
-                if " ioctl(" in line and "(INJECTED)" in line:
-                    return not ("TCSETS" in line and "ICANON" in line)
-        return False
-
-    @staticmethod
-    def restore_ioctl_index(log):
-        """The number of the first ioctl in a trace that gives line input back to the terminal
-        (a restore), and whether it was made to fail."""
-        with open(log) as f:
-            calls = [line for line in f if " ioctl(" in line]
-        for n, line in enumerate(calls, start=1):
-            if "TCSETS" in line and "ICANON" in line and ("= 0" in line or "(INJECTED)" in line):
-                return n, "(INJECTED)" in line
-        return None, False
-
     def check_failing_restore(self, program, steps, faults):
-        trace = 'exec strace -f -o "$0" -e trace=ioctl "$@"'
-        log = os.path.join(self.tmp.name, "reference")
-        run = self.start(["bash", "-c", trace, log, program])
-        steps(run)
-        run.end()
-        first, _ = self.restore_ioctl_index(log)
-        self.assertIsNotNone(first, "no ioctl gives line input back")
-        for fault, span in faults:
-            # The count of calls before the restore may vary with how the keys arrive: aim again.
-            for attempt in range(3):
-                what = f"{fault} on ioctls {first}..{first + span} of {os.path.basename(program)}"
-                log = os.path.join(self.tmp.name, f"{fault}.{attempt}.log")
-                run = self.start(["bash", "-c", trace, log,
-                                  f"-einject=ioctl:error={fault}:when={first}..{first + span}", program])
-                try:
-                    steps(run)
-                except AssertionError:
-                    # A failed key wait ends the program as a hang-up, rightly: aim again.
-                    if attempt == 2 or not self.aimed_before_restore(log):
-                        raise
-                    run.end()
-                    first, injected = self.restore_ioctl_index(log)[0], False
-                    continue
-                self.assertEndsRestored(run, what)
-                found, injected = self.restore_ioctl_index(log)
-                if injected:
-                    break
-                first = found
-            self.assertTrue(injected, f"{what}: the restore never failed")
+        """Runs the program with its first restores of the terminal failing (the stand-in for
+        tcsetattr counts them); the line settings must still end as they were."""
+        for fault, count in faults:
+            what = f"{fault} on {count} restores of {os.path.basename(program)}"
+            log = os.path.join(self.tmp.name, f"{fault}.{count}.log")
+            run = self.start([program], extra_env={
+                "LD_PRELOAD": FAIL_RESTORE,
+                "CALC_FAIL_RESTORE": f"{os.path.basename(program)}:{fault}:{count}",
+                "CALC_FAIL_RESTORE_LOG": log})
+            steps(run)
+            self.assertEndsRestored(run, what)
+            with open(log) as f:
+                failed = len(f.readlines())
+            self.assertGreaterEqual(failed, 1, f"{what}: no restore failed")
 
     def test_a_failing_restore_ioctl_still_gives_the_line_settings_back(self):
         def steps(run):
             self.assertMainMenu(run, "calcmain")
             run.send("5\r")
         # The restore fails a few times (busy), or once (input/output error).
-        self.check_failing_restore(CALCMAIN, steps, (("EAGAIN", 4), ("EIO", 0)))
+        self.check_failing_restore(CALCMAIN, steps, (("EAGAIN", 5), ("EIO", 1)))
 
     def test_the_hand_over_keeps_the_settings_found_before_monsetup_changed_them(self):
         # The first restore is monsetup's, at the hand-over: calcmain must not take the
@@ -257,12 +223,12 @@ class InjectedFaultTest(FaultTestCase):
             self.answer_monsetup(run)
             self.assertMainMenu(run, "calcmain through monsetup")
             run.send("5\r")
-        # monsetup's restore fails for good: the library's call, two reads of the modes and
-        # every one of its own tries (5 after input/output errors, 200 while busy).
-        self.check_failing_restore(MONSETUP, steps, (("EIO", 7), ("EAGAIN", 202)))
+        # monsetup's restore fails for good: the library's call and every one of its own tries.
+        self.check_failing_restore(MONSETUP, steps, (("EIO", 1000000), ("EAGAIN", 1000000)))
 
 
 if __name__ == "__main__":
     CALCMAIN = os.path.abspath(sys.argv[1])
     MONSETUP = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    FAIL_RESTORE = os.path.abspath(sys.argv[3])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

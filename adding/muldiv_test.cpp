@@ -4,6 +4,7 @@
 #include <string>
 
 #include "adding/muldiv.hpp"
+#include "console/error.hpp"
 #include "adding/adding_testing.hpp"
 
 namespace calc {
@@ -157,6 +158,25 @@ TEST(MulDivTest, BothBoxesStayVisibleAfterTheReturnToTheTape) {
     EXPECT_EQ(keep.text(2, 6, 14), "        123.45");
     EXPECT_EQ(keep.text(1, 38, 14), "        128.45");
     EXPECT_EQ(keep.text(10, 63, 10), "      4.50");
+}
+
+// An overflow raises its code before the box's result row is written; the carried balance stays.
+TEST(MulDivTest, OverflowRaisesItsCodeBeforeTheResult) {
+    const std::string carried = TotalledTape + "{Enter}/{Enter}{Wait}";
+    struct Case {
+        std::string box;
+        int resultRow;
+        Screen screen;
+    };
+    for (const auto& c : {Case{"2{Enter}1E300{Enter}1E300{Enter}", 10, Screen::MultiplyScreen},
+                          Case{"3{Enter}1E300{Enter}1E-300{Enter}", 20, Screen::DivideScreen}}) {
+        AddingDesk t(carried + c.box);
+        runTape(t);
+        EXPECT_EQ(t.error, err::Overflow) << c.box;
+        EXPECT_EQ(t.current, c.screen) << c.box;
+        EXPECT_EQ(t.text(c.resultRow, 61, 19), std::string(19, ' ')) << c.box;
+        EXPECT_DOUBLE_EQ(t.state.carriedBalance, 123.45) << c.box;
+    }
 }
 
 TEST(MulDivTest, PanelBlanksAndResetsItsValues) {

@@ -131,5 +131,19 @@ TEST(PrintedTapeTest, SubMenuComesBackAndPrintsAgain) {
 }
 
 
+// A printer that is not ready raises its code from the printed tape and nothing is counted as printed.
+TEST(PrintedTapeTest, PrinterNotReadyRaisesItsCode) {
+    for (const int code : {err::DeviceTimeout, err::OutOfPaper, err::DeviceIoError}) {
+        AddingDesk t("ONE{Enter}");
+        t.state.tapeEntry[1] = t.state.tapeTotal = 12.5;
+        t.printer.failBegin = code;
+        t.runFrom(Screen::PrintTape);
+        EXPECT_EQ(t.error, code);
+        EXPECT_EQ(t.current, Screen::PrintTape) << code;
+        EXPECT_EQ(t.printer.printouts, 0) << code;
+        EXPECT_EQ(t.printer.bytes, "") << code;
+    }
+}
+
 }  // namespace
 }  // namespace calc

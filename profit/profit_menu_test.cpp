@@ -138,6 +138,25 @@ TEST(ProfitChartTest, AKeyTypedAheadEndsItAtOnceAndTheMenuIsDrawnAfresh) {
     }
 }
 
+// A missing page or one a line short raises its code on the screen that opened it, with
+// nothing of the page shown; what follows is the shell's.
+TEST(BadPageTest, RaisesItsCodeOnAClearedScreen) {
+    struct Case {
+        std::string answer;
+        Screen screen;
+    };
+    for (const auto& c : {Case{"3", Screen::ProfitChart}, Case{"1", Screen::ItemSellingPrice},
+                          Case{"2", Screen::EvaluateProfit}}) {
+        for (const auto& [folder, code] : {std::pair{ShortPages, err::InputPastEnd}, std::pair{MissingPages, err::FileNotFound}}) {
+            ProfitDesk t = deskWith(c.answer + "{Enter}", folder);
+            EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
+            EXPECT_EQ(t.current, c.screen) << c.answer;
+            EXPECT_EQ(t.error, code) << folder << ' ' << c.answer;
+            for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.row(r), blanks(80)) << folder << " row " << r;
+        }
+    }
+}
+
 int raisedCode(ProfitDesk& t, std::string_view file, std::span<std::string> table) {
     try {
         textPage(t.session, file, table, 2);

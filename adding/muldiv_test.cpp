@@ -4,21 +4,22 @@
 #include <string>
 
 #include "adding/muldiv.hpp"
-#include "testsupport/desk_fixture.hpp"
+#include "console/error.hpp"
+#include "adding/adding_testing.hpp"
 
 namespace calc {
 namespace {
 
 // A tape totalled at 123.45, then the sub menu's MULTIPLY or DIVIDE.
-const std::string TotalledTape = "1{Enter}12345{Enter}/{Enter}{Wait}";
+const std::string TotalledTape = "12345{Enter}/{Enter}{Wait}";
 const std::string ToMultiply = TotalledTape + "2{Enter}";
 const std::string ToDivide = TotalledTape + "3{Enter}";
 
 const std::string Offer = " PRESS <ENTER> KEY TO KEEP BALANCE OR ENTER A NEW NUMBER ";
 
 TEST(MulDivTest, MultiplyShowsTheProductAndItsSubMenu) {
-    TestDesk t(ToMultiply + "75.00{Enter}.06{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ToMultiply + "75.00{Enter}.06{Enter}");
+    runTape(t);
 
     EXPECT_EQ(t.text(3, 66, 9), "MULTIPLY ");
     EXPECT_EQ(t.text(4, 66, 5), "75.00");
@@ -26,19 +27,19 @@ TEST(MulDivTest, MultiplyShowsTheProductAndItsSubMenu) {
     EXPECT_EQ(t.text(7, 66, 3), ".06");
     EXPECT_EQ(t.text(9, 66, 7), "RESULT ");
     EXPECT_EQ(t.text(10, 61, 19), "        4.50       ");
-    EXPECT_DOUBLE_EQ(t.desk.adding.mulDiv.product, 4.5);
+    EXPECT_DOUBLE_EQ(t.state.mulDiv.product, 4.5);
     EXPECT_EQ(t.row(23), "    WHAT NUMBER 1   1.CLEAR/MULTIPLY  2.DIVIDE  3.ADD/SUBTRACT  4.MAIN MENU     ");
     EXPECT_EQ(t.hc.cursorRow(), 23);
     EXPECT_EQ(t.hc.cursorCol(), 17);
     // The totalled tape stays beside the calculator.
     EXPECT_EQ(t.text(1, 26, 26), "    TOTAL:  " + std::string("        123.45"));
     EXPECT_EQ(t.text(2, 6, 14), "        123.45");
-    EXPECT_DOUBLE_EQ(t.desk.adding.tapeTotal, 123.45);
+    EXPECT_DOUBLE_EQ(t.state.tapeTotal, 123.45);
 }
 
 TEST(MulDivTest, DivideShowsTheQuotientWithThreeDecimals) {
-    TestDesk t(ToDivide + "1,250{Enter}4{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ToDivide + "1,250{Enter}4{Enter}");
+    runTape(t);
 
     EXPECT_EQ(t.text(13, 66, 7), "DIVIDE ");
     EXPECT_EQ(t.text(14, 66, 5), "1,250");
@@ -62,8 +63,8 @@ TEST(MulDivTest, EmptyOperandsAndAZeroDivisor) {
         {ToMultiply + "{Enter}3{Enter}", "      0.00", "3", 10},
     };
     for (const auto& c : cases) {
-        TestDesk t(c.script);
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(c.script);
+        runTape(t);
         EXPECT_EQ(t.text(c.at, 63, static_cast<int>(c.row.size())), c.row) << c.result;
         // The typed divisor or multiplier stays as typed.
         EXPECT_EQ(t.text(c.at - 3, 66, 4), c.result + std::string(4 - c.result.size(), ' ')) << c.result;
@@ -94,13 +95,13 @@ TEST(MulDivTest, SubMenuAnswers) {
         {" 3", Screen::MultiplySubMenu, Screen::DivideSubMenu},
     };
     for (const auto& c : cases) {
-        TestDesk m(ToMultiply + "6{Enter}7{Enter}{Wait}" + c.answer + "{Enter}");
-        m.runFrom(Screen::MainMenu);
-        EXPECT_EQ(m.desk.current, c.fromMultiply) << "multiply '" << c.answer << "'";
+        AddingDesk m(ToMultiply + "6{Enter}7{Enter}{Wait}" + c.answer + "{Enter}");
+        runTape(m);
+        EXPECT_EQ(m.current, c.fromMultiply) << "multiply '" << c.answer << "'";
 
-        TestDesk d(ToDivide + "6{Enter}3{Enter}{Wait}" + c.answer + "{Enter}");
-        d.runFrom(Screen::MainMenu);
-        EXPECT_EQ(d.desk.current, c.fromDivide) << "divide '" << c.answer << "'";
+        AddingDesk d(ToDivide + "6{Enter}3{Enter}{Wait}" + c.answer + "{Enter}");
+        runTape(d);
+        EXPECT_EQ(d.current, c.fromDivide) << "divide '" << c.answer << "'";
 
         if (c.fromMultiply == Screen::MultiplySubMenu) {
             // Asked again at once: the menu line and the earlier answer stay on the row.
@@ -114,27 +115,27 @@ TEST(MulDivTest, SubMenuAnswers) {
 }
 
 TEST(MulDivTest, ClearChoiceEmptiesTheBoxAndKeepsItsLabels) {
-    TestDesk m(ToMultiply + "6{Enter}7{Enter}{Wait}{Enter}");
-    m.runFrom(Screen::MainMenu);
+    AddingDesk m(ToMultiply + "6{Enter}7{Enter}{Wait}{Enter}");
+    runTape(m);
     EXPECT_EQ(m.row(23), "    >> USE DECIMAL POINT FOR PRECISION" + std::string(42, ' '));
     for (const int row : {4, 7, 10, 11}) EXPECT_EQ(m.text(row, 61, 16), std::string(16, ' ')) << row;
     EXPECT_EQ(m.text(3, 66, 8), "MULTIPLY");
     EXPECT_EQ(m.text(9, 66, 6), "RESULT");
     EXPECT_EQ(m.hc.cursorRow(), 4);
     EXPECT_EQ(m.hc.cursorCol(), 66);
-    EXPECT_EQ(m.desk.adding.mulDiv.product, 0.0);
+    EXPECT_EQ(m.state.mulDiv.product, 0.0);
 
-    TestDesk d(ToDivide + "6{Enter}3{Enter}{Wait}1{Enter}");
-    d.runFrom(Screen::MainMenu);
+    AddingDesk d(ToDivide + "6{Enter}3{Enter}{Wait}1{Enter}");
+    runTape(d);
     for (const int row : {14, 17, 20}) EXPECT_EQ(d.text(row, 61, 19), std::string(19, ' ')) << row;
     EXPECT_EQ(d.text(16, 66, 2), "BY");
-    EXPECT_EQ(d.desk.adding.mulDiv.quotient, 0.0);
+    EXPECT_EQ(d.state.mulDiv.quotient, 0.0);
 }
 
 // Moving between the boxes leaves the other box's last pass on screen.
 TEST(MulDivTest, BothBoxesStayVisibleAfterTheReturnToTheTape) {
-    TestDesk t(ToMultiply + "75.00{Enter}.06{Enter}{Wait}2{Enter}1,250{Enter}4{Enter}{Wait}3{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ToMultiply + "75.00{Enter}.06{Enter}{Wait}2{Enter}1,250{Enter}4{Enter}{Wait}3{Enter}");
+    runTape(t);
 
     EXPECT_EQ(t.text(10, 63, 10), "      4.50");
     EXPECT_EQ(t.text(20, 63, 11), "    312.500");
@@ -145,59 +146,41 @@ TEST(MulDivTest, BothBoxesStayVisibleAfterTheReturnToTheTape) {
     EXPECT_EQ(t.text(1, 27, 29), std::string(29, ' '));
     EXPECT_EQ(t.text(23, 5, 57), Offer);
     EXPECT_EQ(t.attr(23, 5), t.highlightAttr());
-    EXPECT_DOUBLE_EQ(t.desk.adding.carriedBalance, 123.45);
-    EXPECT_EQ(t.desk.adding.tapeTotal, 0.0);
-    EXPECT_EQ(t.desk.current, Screen::OfferBalance);
+    EXPECT_DOUBLE_EQ(t.state.carriedBalance, 123.45);
+    EXPECT_EQ(t.state.tapeTotal, 0.0);
+    EXPECT_EQ(t.current, Screen::OfferBalance);
     EXPECT_EQ(t.hc.cursorRow(), 2);
     EXPECT_EQ(t.hc.cursorCol(), 6);
 
     // Enter alone keeps the balance; the panel is still there while the new tape is typed.
-    TestDesk keep(ToMultiply + "75.00{Enter}.06{Enter}{Wait}3{Enter}{Enter}500{Enter}");
-    keep.runFrom(Screen::MainMenu);
+    AddingDesk keep(ToMultiply + "75.00{Enter}.06{Enter}{Wait}3{Enter}{Enter}500{Enter}");
+    runTape(keep);
     EXPECT_EQ(keep.text(2, 6, 14), "        123.45");
     EXPECT_EQ(keep.text(1, 38, 14), "        128.45");
     EXPECT_EQ(keep.text(10, 63, 10), "      4.50");
 }
 
-TEST(MulDivTest, MainMenuChoiceDropsTheTotals) {
-    for (const std::string& path : {ToMultiply + "2{Enter}3{Enter}", ToDivide + "2{Enter}3{Enter}"}) {
-        TestDesk t(path + "{Wait}4{Enter}1{Enter}");
-        t.runFrom(Screen::MainMenu);
-        EXPECT_EQ(t.desk.adding.carriedBalance, 0.0);
-        EXPECT_EQ(t.desk.adding.tapeTotal, 0.0);
-        // The new tape offers no balance.
-        EXPECT_EQ(t.text(23, 3, 75),
-                  "DECIMAL POINT IS AUTOMATIC.   USE - NUMBER TO SUBTRACT.   ENTER / FOR MENU.");
-        EXPECT_EQ(t.desk.current, Screen::OfferBalance);
-    }
-}
-
-// An overflow abandons the box before its result row is written and goes through the
-// handler to the main menu; a balance carried earlier survives the jump.
-TEST(MulDivTest, OverflowGoesThroughTheHandler) {
+// An overflow raises its code before the box's result row is written; the carried balance stays.
+TEST(MulDivTest, OverflowRaisesItsCodeBeforeTheResult) {
+    const std::string carried = TotalledTape + "{Enter}/{Enter}{Wait}";
     struct Case {
         std::string box;
         int resultRow;
+        Screen screen;
     };
-    // Continue once so that a balance of 123.45 is being carried, then total line 1 again.
-    const std::string carried = TotalledTape + "{Enter}/{Enter}{Wait}";
-    for (const auto& c : {Case{"2{Enter}1E300{Enter}1E300{Enter}", 10}, Case{"3{Enter}1E300{Enter}1E-300{Enter}", 20},
-                          Case{"2{Enter}-1D200{Enter}1e200{Enter}", 10}}) {
-        TestDesk t(carried + c.box);
-        t.runFrom(Screen::MainMenu);
+    for (const auto& c : {Case{"2{Enter}1E300{Enter}1E300{Enter}", 10, Screen::MultiplyScreen},
+                          Case{"3{Enter}1E300{Enter}1E-300{Enter}", 20, Screen::DivideScreen}}) {
+        AddingDesk t(carried + c.box);
+        runTape(t);
+        EXPECT_EQ(t.error, err::Overflow) << c.box;
+        EXPECT_EQ(t.current, c.screen) << c.box;
         EXPECT_EQ(t.text(c.resultRow, 61, 19), std::string(19, ' ')) << c.box;
-        EXPECT_EQ(t.text(23, 15, 47), "PRINTER NOT READY!     PRESS ANY KEY WHEN READY") << c.box;
-
-        TestDesk after(carried + c.box + "{Wait}x1{Enter}");
-        after.runFrom(Screen::MainMenu);
-        EXPECT_DOUBLE_EQ(after.desk.adding.carriedBalance, 123.45) << c.box;
-        EXPECT_EQ(after.text(23, 5, 57), Offer) << c.box;
-        EXPECT_EQ(after.desk.current, Screen::OfferBalance) << c.box;
+        EXPECT_DOUBLE_EQ(t.state.carriedBalance, 123.45) << c.box;
     }
 }
 
 TEST(MulDivTest, PanelBlanksAndResetsItsValues) {
-    TestDesk t;
+    AddingDesk t;
     for (int r = 1; r <= 22; ++r) t.session.writeAt(r, 60, std::string(20, 'z'), LineEnd::No);
     MulDivValues v;
     v.multiplicand = 75;

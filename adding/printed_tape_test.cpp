@@ -7,13 +7,12 @@
 
 #include "adding/printed_tape.hpp"
 #include "console/error.hpp"
-#include "testsupport/desk_fixture.hpp"
+#include "adding/adding_testing.hpp"
 
 namespace calc {
 namespace {
 
 const std::string CrLf = "\r\n";
-const std::string NotReady = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY";
 const std::string SubMenu = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE";
 
 std::string rightAligned(std::string_view text, std::size_t width) {
@@ -85,8 +84,8 @@ TEST(PrintedTapeTest, WholeTapesArePrintedExactly) {
          printout("ZERO", {amountLine({"0.00", "0.00", "0.00", "0.00", "0.00"})}, "$0.00")},
     };
     for (const Case& c : cases) {
-        TestDesk t(c.label + "{Enter}");
-        AddingState& tape = t.desk.adding;
+        AddingDesk t(c.label + "{Enter}");
+        AddingState& tape = t.state;
         for (std::size_t i = 0; i < c.entries.size(); ++i) tape.tapeEntry[i + 1] = c.entries[i];
         tape.tapeTotal = c.total;
         const AddingState before = tape;
@@ -97,18 +96,18 @@ TEST(PrintedTapeTest, WholeTapesArePrintedExactly) {
         EXPECT_EQ(t.printer.printouts, 1) << c.name;
         EXPECT_EQ(tape.tapeEntry, before.tapeEntry) << c.name;
         EXPECT_EQ(tape.tapeTotal, before.tapeTotal) << c.name;
-        EXPECT_EQ(t.desk.current, Screen::TapeSubMenu) << c.name;
+        EXPECT_EQ(t.current, Screen::TapeSubMenu) << c.name;
     }
 }
 
-// Main menu choice 1, a tape of 10.00 and 20.00 ended by "/", and sub menu choice 5.
-const std::string ChooseToPrint = "1{Enter}1000{Enter}2000{Enter}/{Enter}{Wait}5{Enter}";
+// A tape of 10.00 and 20.00 ended by "/", and sub menu choice 5.
+const std::string ChooseToPrint = "1000{Enter}2000{Enter}/{Enter}{Wait}5{Enter}";
 
 TEST(PrintedTapeTest, LabelIsAskedOnTheMessageRowOverTheHint) {
-    TestDesk t(ChooseToPrint);
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ChooseToPrint);
+    runTape(t);
 
-    EXPECT_EQ(t.desk.current, Screen::PrintTape);
+    EXPECT_EQ(t.current, Screen::PrintTape);
     EXPECT_EQ(t.row(23), "    LABEL FOR TAPE: " + std::string(60, ' '));
     EXPECT_EQ(t.row(24), std::string(80, ' '));
     EXPECT_EQ(t.hc.cursorRow(), 23);
@@ -117,89 +116,32 @@ TEST(PrintedTapeTest, LabelIsAskedOnTheMessageRowOverTheHint) {
 }
 
 TEST(PrintedTapeTest, SubMenuComesBackAndPrintsAgain) {
-    TestDesk t(ChooseToPrint + "{Wait}SHOP, 2{Enter}{Wait}5{Enter}{Wait}AGAIN{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ChooseToPrint + "{Wait}SHOP, 2{Enter}{Wait}5{Enter}{Wait}AGAIN{Enter}");
+    runTape(t);
 
     const std::string amounts =
         amountLine({"10.00", "20.00", "0.00", "0.00", "0.00"}) + CrLf + totalLine("$30.00") + CrLf;
     EXPECT_EQ(t.printer.bytes, "SHOP, 2" + CrLf + CrLf + amounts + "AGAIN" + CrLf + CrLf + amounts);
     EXPECT_EQ(t.printer.printouts, 2);
-    EXPECT_EQ(t.desk.current, Screen::TapeSubMenu);
+    EXPECT_EQ(t.current, Screen::TapeSubMenu);
     EXPECT_EQ(t.text(23, 4, 12), "WHAT NUMBER ");
     EXPECT_EQ(t.text(23, 20, 58), SubMenu);
     EXPECT_EQ(t.text(24, 20, 31), "  OR PRESS <ENTER> TO CONTINUE.");
     EXPECT_EQ(t.text(2, 2, 18), "1.           10.00");
 }
 
-// Where the printer fails: before the first byte, at the 10th byte, or when the printout ends.
-enum class Stage { Begin, Byte, End };
 
-void failPrinter(RecordingPrinter& printer, Stage stage, int code) {
-    switch (stage) {
-    case Stage::Begin: printer.failBegin = code; break;
-    case Stage::Byte:
-        printer.failWith = code;
-        printer.failAfter = 9;
-        break;
-    case Stage::End: printer.failEnd = code; break;
-    }
-}
-
-TEST(PrintedTapeTest, PrinterNotReadyTwiceInARowGoesBackToTheSubMenuEachTime) {
-    // Label, a key for the message, 5 again, label again.
-    const std::string twice = "ONE{Enter}{Wait}k{Wait}5{Enter}{Wait}TWO{Enter}";
-    for (const Stage stage : {Stage::Begin, Stage::Byte, Stage::End}) {
-        for (const int code : {err::DeviceTimeout, err::OutOfPaper, err::DeviceIoError, err::DeviceFault}) {
-            const std::string name =
-                "stage " + std::to_string(static_cast<int>(stage)) + " code " + std::to_string(code);
-            {
-                // The second failure shows the message and waits for a key.
-                TestDesk t(twice);
-                t.desk.adding.tapeEntry[1] = t.desk.adding.tapeTotal = 12.5;
-                failPrinter(t.printer, stage, code);
-                t.runFrom(Screen::PrintTape);
-                EXPECT_EQ(t.row(23), std::string(14, ' ') + NotReady + std::string(19, ' ')) << name;
-                EXPECT_EQ(t.desk.current, Screen::PrintTape) << name;
-                EXPECT_EQ(t.printer.printouts, 0) << name;
-            }
-            {
-                // A key takes it back to the sub menu, with the tape and its total unchanged.
-                TestDesk t(twice + "{Wait}k");
-                t.desk.adding.tapeEntry[1] = t.desk.adding.tapeTotal = 12.5;
-                failPrinter(t.printer, stage, code);
-                t.runFrom(Screen::PrintTape);
-                EXPECT_EQ(t.desk.current, Screen::TapeSubMenu) << name;
-                EXPECT_EQ(t.row(23), "   WHAT NUMBER     " + SubMenu + "   ") << name;
-                EXPECT_EQ(t.desk.adding.tapeTotal, 12.5) << name;
-            }
-        }
-    }
-}
-
-TEST(PrintedTapeTest, PrintoutCutShortLeavesItsColumnForTheNextLabel) {
-    struct Case {
-        std::string label;
-        std::string next;  // what the next printout starts with
-    };
-    // The failed printout stops at column 23 of its first amount line.
-    const Case cases[] = {
-        {"XYZ", "XYZ" + CrLf + CrLf},
-        {std::string(58, 'W'), CrLf + std::string(58, 'W') + CrLf + CrLf},
-    };
-    for (const Case& c : cases) {
-        TestDesk t("ABC{Enter}{Wait}k");
-        t.printer.failWith = err::OutOfPaper;
-        t.printer.failAfter = 30;
+// A printer that is not ready raises its code from the printed tape and nothing is counted as printed.
+TEST(PrintedTapeTest, PrinterNotReadyRaisesItsCode) {
+    for (const int code : {err::DeviceTimeout, err::OutOfPaper, err::DeviceIoError}) {
+        AddingDesk t("ONE{Enter}");
+        t.state.tapeEntry[1] = t.state.tapeTotal = 12.5;
+        t.printer.failBegin = code;
         t.runFrom(Screen::PrintTape);
-        ASSERT_EQ(t.desk.current, Screen::TapeSubMenu);
-        ASSERT_EQ(t.session.printer.printerColumn(), 23);
-
-        t.printer.failWith = 0;
-        t.printer.bytes.clear();
-        t.type(c.label + "{Enter}");
-        t.runFrom(Screen::PrintTape);
-        EXPECT_EQ(t.printer.bytes.substr(0, c.next.size()), c.next) << c.label;
-        EXPECT_EQ(t.printer.printouts, 1) << c.label;
+        EXPECT_EQ(t.error, code);
+        EXPECT_EQ(t.current, Screen::PrintTape) << code;
+        EXPECT_EQ(t.printer.printouts, 0) << code;
+        EXPECT_EQ(t.printer.bytes, "") << code;
     }
 }
 

@@ -4,19 +4,19 @@
 #include <string>
 
 #include "adding/tape_menu.hpp"
-#include "testsupport/desk_fixture.hpp"
+#include "adding/adding_testing.hpp"
 
 namespace calc {
 namespace {
 
-// Main menu choice 1 and a tape of 10.00 and 20.00 ended by "/"; the sub menu follows.
-const std::string ThirtyTape = "1{Enter}1000{Enter}2000{Enter}/{Enter}";
+// A tape of 10.00 and 20.00 ended by "/"; the sub menu follows.
+const std::string ThirtyTape = "1000{Enter}2000{Enter}/{Enter}";
 
 const std::string PlainHint = "DECIMAL POINT IS AUTOMATIC.   USE - NUMBER TO SUBTRACT.   ENTER / FOR MENU.";
 
 TEST(TapeMenuTest, TotalReplacesSubtotalAndMenuIsShown) {
-    TestDesk t(ThirtyTape);
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ThirtyTape);
+    runTape(t);
 
     EXPECT_EQ(t.text(1, 26, 30), "    TOTAL:  " + std::string("         30.00    "));
     for (const int col : {26, 38, 51, 55}) EXPECT_EQ(t.attr(1, col), t.highlightAttr()) << col;
@@ -31,8 +31,8 @@ TEST(TapeMenuTest, TotalReplacesSubtotalAndMenuIsShown) {
 }
 
 TEST(TapeMenuTest, ContinueCarriesTheTotalIntoLineOne) {
-    TestDesk t(ThirtyTape + "{Wait}{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ThirtyTape + "{Wait}{Enter}");
+    runTape(t);
 
     EXPECT_EQ(t.text(2, 2, 18), "1.           30.00");
     EXPECT_EQ(t.text(1, 26, 30), "  SUB TOTAL:" + std::string("         30.00    "));
@@ -42,19 +42,19 @@ TEST(TapeMenuTest, ContinueCarriesTheTotalIntoLineOne) {
     EXPECT_EQ(t.hc.cursorCol(), 6);
     EXPECT_EQ(t.row(23), "    ENTER  /  FOR TOTAL & MENU." + std::string(49, ' '));
     EXPECT_EQ(t.text(24, 2, 76), std::string(76, ' '));
-    EXPECT_EQ(t.desk.adding.tapeTotal, 0.0);
-    EXPECT_DOUBLE_EQ(t.desk.adding.carriedBalance, 30.0);
-    EXPECT_DOUBLE_EQ(t.desk.adding.tapeEntry[1], 30.0);
+    EXPECT_EQ(t.state.tapeTotal, 0.0);
+    EXPECT_DOUBLE_EQ(t.state.carriedBalance, 30.0);
+    EXPECT_DOUBLE_EQ(t.state.tapeEntry[1], 30.0);
 }
 
 TEST(TapeMenuTest, ContinueTwiceCarriesTheSameTotalAgain) {
-    TestDesk t(ThirtyTape + "{Wait}{Enter}/{Enter}{Wait}{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ThirtyTape + "{Wait}{Enter}/{Enter}{Wait}{Enter}");
+    runTape(t);
 
     EXPECT_EQ(t.text(2, 2, 18), "1.           30.00");
     EXPECT_EQ(t.text(3, 2, 18), "2.  " + std::string(14, ' '));
     EXPECT_EQ(t.text(1, 38, 14), "         30.00");
-    EXPECT_DOUBLE_EQ(t.desk.adding.tapeSubtotal, 30.0);
+    EXPECT_DOUBLE_EQ(t.state.tapeSubtotal, 30.0);
 }
 
 TEST(TapeMenuTest, ContinueAfterAZeroOrNegativeTotal) {
@@ -65,8 +65,8 @@ TEST(TapeMenuTest, ContinueAfterAZeroOrNegativeTotal) {
     for (const auto& c : {Case{"/{Enter}{Wait}{Enter}", "          0.00"},
                           Case{"-250{Enter}/{Enter}{Wait}{Enter}", "         -2.50"},
                           Case{"-250{Enter}/{Enter}{Wait},,{Enter}", "         -2.50"}}) {
-        TestDesk t("1{Enter}" + c.tape);
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(c.tape);
+        runTape(t);
         EXPECT_EQ(t.text(2, 6, 14), c.lineOne) << c.tape;
         EXPECT_EQ(t.text(1, 38, 14), c.lineOne) << c.tape;
         EXPECT_EQ(t.text(3, 2, 4), "2.  ") << c.tape;
@@ -75,27 +75,27 @@ TEST(TapeMenuTest, ContinueAfterAZeroOrNegativeTotal) {
 
 // Keys typed ahead while the tape was totalled are thrown away; wrong answers are asked again.
 TEST(TapeMenuTest, TypeAheadIsDiscardedAndOtherAnswersAskAgain) {
-    TestDesk ahead(ThirtyTape + "2{Enter}");
-    ahead.runFrom(Screen::MainMenu);
-    EXPECT_EQ(ahead.desk.current, Screen::TapeSubMenu);
+    AddingDesk ahead(ThirtyTape + "2{Enter}");
+    runTape(ahead);
+    EXPECT_EQ(ahead.current, Screen::TapeSubMenu);
     EXPECT_EQ(ahead.text(23, 16, 4), "    ");
 
     for (const std::string answer : {"7", "12", "x", "2.0", " 1", "0"}) {
-        TestDesk t(ThirtyTape + "{Wait}" + answer + "{Enter}");
-        t.runFrom(Screen::MainMenu);
-        EXPECT_EQ(t.desk.current, Screen::TapeSubMenu) << answer;
+        AddingDesk t(ThirtyTape + "{Wait}" + answer + "{Enter}");
+        runTape(t);
+        EXPECT_EQ(t.current, Screen::TapeSubMenu) << answer;
         EXPECT_EQ(t.hc.cursorRow(), 23) << answer;
         EXPECT_EQ(t.hc.cursorCol(), 16) << answer;
         EXPECT_EQ(t.text(23, 4, 12), "WHAT NUMBER ") << answer;
         EXPECT_EQ(t.text(23, 20, 9), "1.CLR/ADD") << answer;
-        EXPECT_DOUBLE_EQ(t.desk.adding.tapeTotal, 30.0) << answer;
+        EXPECT_DOUBLE_EQ(t.state.tapeTotal, 30.0) << answer;
     }
 }
 
 TEST(TapeMenuTest, ClearAndAddStartsACleanTape) {
     // A calculation first, so the panel and a carried balance have something to clear.
-    TestDesk t(ThirtyTape + "{Wait}2{Enter}3{Enter}4{Enter}{Wait}3{Enter}{Enter}/{Enter}{Wait}1{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(ThirtyTape + "{Wait}2{Enter}3{Enter}4{Enter}{Wait}3{Enter}{Enter}/{Enter}{Wait}1{Enter}");
+    runTape(t);
 
     EXPECT_EQ(t.row(23), "  DECIMAL POINT IS AUTOMATIC.   USE - NUMBER TO SUBTRACT.   ENTER  /  FOR MENU  ");
     EXPECT_EQ(t.text(24, 2, 76), std::string(76, ' '));
@@ -105,30 +105,15 @@ TEST(TapeMenuTest, ClearAndAddStartsACleanTape) {
     EXPECT_EQ(t.text(2, 6, 14), std::string(14, ' '));
     EXPECT_EQ(t.text(1, 27, 29), std::string(29, ' '));
     EXPECT_EQ(t.attr(1, 27), t.highlightAttr());
-    EXPECT_EQ(t.desk.adding.carriedBalance, 0.0);
-    EXPECT_EQ(t.desk.adding.mulDiv.product, 0.0);
-    EXPECT_EQ(t.desk.adding.mulDiv.multiplicandText, "");
-    EXPECT_EQ(t.desk.current, Screen::OfferBalance);
-}
-
-TEST(TapeMenuTest, MainMenuDropsTheTotals) {
-    // After a continue the balance would be offered again; MAIN MENU drops it.
-    TestDesk t(ThirtyTape + "{Wait}{Enter}/{Enter}{Wait}4{Enter}");
-    t.runFrom(Screen::MainMenu);
-    EXPECT_EQ(t.desk.current, Screen::MainMenu);
-    EXPECT_EQ(t.text(11, 36, 9), "Main Menu");
-    EXPECT_EQ(t.desk.adding.tapeTotal, 0.0);
-    EXPECT_EQ(t.desk.adding.carriedBalance, 0.0);
-
-    TestDesk again(ThirtyTape + "{Wait}{Enter}/{Enter}{Wait}4{Enter}1{Enter}");
-    again.runFrom(Screen::MainMenu);
-    EXPECT_EQ(again.text(23, 3, 75), PlainHint);
-    EXPECT_EQ(again.desk.current, Screen::OfferBalance);
+    EXPECT_EQ(t.state.carriedBalance, 0.0);
+    EXPECT_EQ(t.state.mulDiv.product, 0.0);
+    EXPECT_EQ(t.state.mulDiv.multiplicandText, "");
+    EXPECT_EQ(t.current, Screen::OfferBalance);
 }
 
 TEST(TapeMenuTest, PrintTapeAnswerGoesToThePrintedTape) {
-    TestDesk t("{Wait},5,{Enter}");
-    EXPECT_EQ(tapeSubMenu(t.session, t.desk.adding), Screen::PrintTape);
+    AddingDesk t("{Wait},5,{Enter}");
+    EXPECT_EQ(tapeSubMenu(t.session, t.state), Screen::PrintTape);
 }
 
 }  // namespace

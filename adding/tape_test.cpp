@@ -1,16 +1,16 @@
-// The tape, typed as a user would from the main menu.
+// The tape, typed as a user would once the main menu has opened it.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "testsupport/desk_fixture.hpp"
+#include "adding/adding_testing.hpp"
 
 namespace calc {
 namespace {
 
-// Main menu choice 1, then each typed line ended by Enter.
+// Each typed line ended by Enter.
 std::string tapeScript(std::initializer_list<std::string_view> lines) {
-    std::string script = "1{Enter}";
+    std::string script = "";
     for (const auto line : lines) script.append(line).append("{Enter}");
     return script;
 }
@@ -22,11 +22,11 @@ std::string hundreds(int n) {
     return script;
 }
 
-std::string amountAt(const TestDesk& t, int row, int column) { return t.text(row, column, 14); }
+std::string amountAt(const AddingDesk& t, int row, int column) { return t.text(row, column, 14); }
 
 TEST(TapeTest, OpensWithTitleBarFrameAndHint) {
-    TestDesk t("1{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t;
+    runTape(t);
 
     EXPECT_EQ(t.text(1, 2, 78), " ADD/SUBTRACT" + std::string(48, ' ') + " MULTIPLY/DIVIDE ");
     for (const int col : {2, 40, 79}) EXPECT_EQ(t.attr(1, col), t.highlightAttr()) << col;
@@ -38,12 +38,12 @@ TEST(TapeTest, OpensWithTitleBarFrameAndHint) {
     EXPECT_EQ(t.text(2, 2, 4), "1.  ");
     EXPECT_EQ(t.hc.cursorRow(), 2);
     EXPECT_EQ(t.hc.cursorCol(), 6);
-    EXPECT_EQ(t.desk.adding.tapePicture, "###,###,###.##");
+    EXPECT_EQ(t.state.tapePicture, "###,###,###.##");
 }
 
 TEST(TapeTest, EnterAloneRepeatsThePreviousLine) {
-    TestDesk t(tapeScript({"150", "", "", ""}));
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(tapeScript({"150", "", "", ""}));
+    runTape(t);
 
     for (int row = 2; row <= 5; ++row) EXPECT_EQ(t.text(row, 2, 18), std::to_string(row - 1) + ".            1.50");
     EXPECT_EQ(t.text(1, 28, 24), "SUB TOTAL:          6.00");
@@ -52,7 +52,7 @@ TEST(TapeTest, EnterAloneRepeatsThePreviousLine) {
     EXPECT_EQ(t.row(23), "    ENTER  /  FOR TOTAL & MENU." + std::string(49, ' '));
     EXPECT_EQ(t.text(6, 2, 4), "5.  ");
     EXPECT_EQ(t.hc.cursorRow(), 6);
-    EXPECT_DOUBLE_EQ(t.desk.adding.tapeSubtotal, 6.0);
+    EXPECT_DOUBLE_EQ(t.state.tapeSubtotal, 6.0);
 }
 
 // Line 2 after 10.00 on line 1: what the typed text enters and whether the tape goes on.
@@ -69,12 +69,12 @@ TEST(TapeTest, LaterLineTexts) {
         {"1/2", "          0.01", "         10.01"}, // only "/" alone ends the tape
     };
     for (const auto& c : cases) {
-        TestDesk t(tapeScript({"1000", c.typed}));
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(tapeScript({"1000", c.typed}));
+        runTape(t);
         EXPECT_EQ(amountAt(t, 3, 6), c.shown) << c.typed;
         EXPECT_EQ(t.text(1, 38, 14), c.subtotal) << c.typed;
         EXPECT_EQ(t.text(4, 2, 4), "3.  ") << c.typed;
-        EXPECT_EQ(t.desk.current, Screen::OfferBalance) << c.typed;
+        EXPECT_EQ(t.current, Screen::OfferBalance) << c.typed;
     }
 }
 
@@ -94,9 +94,9 @@ TEST(TapeTest, FirstLineAndCarriedBalance) {
     };
     const std::string offer = " PRESS <ENTER> KEY TO KEEP BALANCE OR ENTER A NEW NUMBER ";
     for (const auto& c : cases) {
-        TestDesk before("1{Enter}");
-        before.desk.adding.carriedBalance = c.balance;
-        before.runFrom(Screen::MainMenu);
+        AddingDesk before;
+        before.state.carriedBalance = c.balance;
+        runTape(before);
         if (c.offered) {
             EXPECT_EQ(before.text(23, 5, 57), offer) << c.balance;
             EXPECT_EQ(before.attr(23, 5), before.highlightAttr());
@@ -108,9 +108,9 @@ TEST(TapeTest, FirstLineAndCarriedBalance) {
                 << c.balance;
         }
 
-        TestDesk t(tapeScript({c.typed}));
-        t.desk.adding.carriedBalance = c.balance;
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(tapeScript({c.typed}));
+        t.state.carriedBalance = c.balance;
+        runTape(t);
         EXPECT_EQ(amountAt(t, 2, 6), c.shown) << c.balance << " " << c.typed;
         EXPECT_EQ(t.text(1, 38, 14), c.shown) << c.balance << " " << c.typed;
         EXPECT_EQ(t.text(23, 5, 27), "ENTER  /  FOR TOTAL & MENU.");
@@ -120,28 +120,28 @@ TEST(TapeTest, FirstLineAndCarriedBalance) {
 
 TEST(TapeTest, SlashOnLineOneTotalsWithoutTheBalance) {
     for (const std::string slash : {"/", ",/,"}) {
-        TestDesk t(tapeScript({slash}));
-        t.desk.adding.carriedBalance = 12.34;
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(tapeScript({slash}));
+        t.state.carriedBalance = 12.34;
+        runTape(t);
         EXPECT_EQ(t.text(2, 1, 30), "│" + std::string(29, ' ')) << slash;
         EXPECT_EQ(t.text(1, 26, 26), "    TOTAL:  " + std::string("          0.00")) << slash;
-        EXPECT_EQ(t.desk.adding.tapeEntry[1], 0.0);
-        EXPECT_EQ(t.desk.adding.tapeTotal, 0.0);
-        EXPECT_EQ(t.desk.current, Screen::TapeSubMenu);
+        EXPECT_EQ(t.state.tapeEntry[1], 0.0);
+        EXPECT_EQ(t.state.tapeTotal, 0.0);
+        EXPECT_EQ(t.current, Screen::TapeSubMenu);
     }
 }
 
 TEST(TapeTest, SlashOnALaterLineEntersZeroAndTotals) {
     for (const std::string slash : {"/", ",/", "/,,"}) {
-        TestDesk t(tapeScript({"100", "200", "300", "400", "500", "600", slash}));
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(tapeScript({"100", "200", "300", "400", "500", "600", slash}));
+        runTape(t);
         EXPECT_EQ(t.text(8, 2, 18), "7.            0.00") << slash;
         EXPECT_EQ(t.text(1, 26, 30), "    TOTAL:  " + std::string("         21.00    ")) << slash;
         EXPECT_EQ(t.attr(1, 26), t.highlightAttr());
         EXPECT_EQ(t.attr(1, 55), t.highlightAttr());
-        EXPECT_DOUBLE_EQ(t.desk.adding.tapeTotal, 21.0);
+        EXPECT_DOUBLE_EQ(t.state.tapeTotal, 21.0);
         EXPECT_EQ(t.text(9, 2, 4), "    ");
-        EXPECT_EQ(t.desk.current, Screen::TapeSubMenu);
+        EXPECT_EQ(t.current, Screen::TapeSubMenu);
     }
 }
 
@@ -151,8 +151,8 @@ TEST(TapeTest, DividersFollowLinesTwentyAndForty) {
         bool first, second;
     };
     for (const Case c : {Case{19, false, false}, Case{20, true, false}, Case{39, true, false}, Case{40, true, true}}) {
-        TestDesk t("1{Enter}" + hundreds(c.lines));
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(hundreds(c.lines));
+        runTape(t);
         EXPECT_EQ(t.text(22, 21, 1), c.first ? "┴" : "─") << c.lines;
         EXPECT_EQ(t.text(22, 41, 1), c.second ? "┴" : "─") << c.lines;
         for (int row = 2; row <= 21; ++row) {
@@ -163,8 +163,8 @@ TEST(TapeTest, DividersFollowLinesTwentyAndForty) {
 }
 
 TEST(TapeTest, ColumnsOfTheLaterLines) {
-    TestDesk t("1{Enter}" + hundreds(40) + "4100{Enter}");
-    t.runFrom(Screen::MainMenu);
+    AddingDesk t(hundreds(40) + "4100{Enter}");
+    runTape(t);
     EXPECT_EQ(t.text(2, 22, 18), "21.           1.00");
     EXPECT_EQ(t.text(21, 22, 18), "40.           1.00");
     EXPECT_EQ(t.text(2, 42, 18), "41.          41.00");
@@ -187,10 +187,10 @@ TEST(TapeTest, BellAfterLineFiftySix) {
         {hundreds(55) + "/{Enter}", 0, Screen::TapeSubMenu},
     };
     for (const auto& c : cases) {
-        TestDesk t("1{Enter}" + c.script);
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(c.script);
+        runTape(t);
         EXPECT_EQ(t.hc.bells(), c.bells) << c.script.size();
-        EXPECT_EQ(t.desk.current, c.at) << c.script.size();
+        EXPECT_EQ(t.current, c.at) << c.script.size();
     }
 }
 
@@ -204,14 +204,14 @@ TEST(TapeTest, SixtiethLineTotals) {
         {"/", "          0.00", "         59.00"},
     };
     for (const auto& c : cases) {
-        TestDesk t("1{Enter}" + hundreds(59) + c.last + "{Enter}");
-        t.runFrom(Screen::MainMenu);
+        AddingDesk t(hundreds(59) + c.last + "{Enter}");
+        runTape(t);
         EXPECT_EQ(t.text(21, 42, 4), "60. ") << c.last;
         EXPECT_EQ(amountAt(t, 21, 46), c.shown) << c.last;
         EXPECT_EQ(t.text(1, 26, 12), "    TOTAL:  ") << c.last;
         EXPECT_EQ(t.text(1, 38, 14), c.total) << c.last;
         EXPECT_EQ(t.text(23, 20, 9), "1.CLR/ADD") << c.last;
-        EXPECT_EQ(t.desk.current, Screen::TapeSubMenu) << c.last;
+        EXPECT_EQ(t.current, Screen::TapeSubMenu) << c.last;
     }
 }
 

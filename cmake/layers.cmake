@@ -8,8 +8,9 @@
 #   platform   the only code that touches the system                  desk, console
 #   launcher   monsetup                                               desk, console, platform
 #
-# Each library gets a folder of links to the source folders it may include from; tests, the
-# benchmarks and the fuzz targets see the whole tree.
+# Each library gets a folder of links to the source folders it may include from. A screen
+# family's tests see console, desk, testsupport and the family; the other tests, the benchmarks
+# and the fuzz targets see the whole tree.
 
 # calc_layer(target folder...): the target includes our headers from these folders only.
 function(calc_layer target)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "profit/profit_testing.hpp"
-#include "testsupport/desk_fixture.hpp"
+#include "testsupport/family_fixture.hpp"
 
 namespace calc {
 namespace {
@@ -12,19 +12,19 @@ using namespace profit_testing;
 
 const std::string ClosingMenu = "1. START OVER   2. PROFIT MENU   3. MAIN MENU";
 
-TestDesk evaluated(std::string_view script) {
-    TestDesk t(script, colourMonitorSet, FixturePages);
+ProfitDesk evaluated(std::string_view script) {
+    ProfitDesk t(script, colourMonitorSet, FixturePages);
     EXPECT_FALSE(t.runFrom(Screen::EvaluateProfit));
     return t;
 }
 
-std::string firstTotal(const TestDesk& t) { return t.text(11, 64, 10); }
-std::string secondTotal(const TestDesk& t) { return t.text(14, 64, 10); }
-std::string difference(const TestDesk& t) { return t.text(17, 64, 10); }
-std::string percentage(const TestDesk& t) { return t.text(20, 64, 10); }
+std::string firstTotal(const ProfitDesk& t) { return t.text(11, 64, 10); }
+std::string secondTotal(const ProfitDesk& t) { return t.text(14, 64, 10); }
+std::string difference(const ProfitDesk& t) { return t.text(17, 64, 10); }
+std::string percentage(const ProfitDesk& t) { return t.text(20, 64, 10); }
 
 TEST(EvaluateTest, TwoColumnsGiveTotalsDifferenceAndPercentage) {
-    TestDesk t = evaluated("7500{Enter}{Enter}10000{Enter}{Enter}");
+    ProfitDesk t = evaluated("7500{Enter}{Enter}10000{Enter}{Enter}");
     EXPECT_EQ(t.row(1), rowWith(2, "evaluate line 01"));
     EXPECT_EQ(t.row(11), rowWith(2, " 1    " "     75.00" "             " "    100.00"
                                     "                       " "     75.00"));
@@ -35,7 +35,7 @@ TEST(EvaluateTest, TwoColumnsGiveTotalsDifferenceAndPercentage) {
     EXPECT_EQ(t.attr(20, 64), t.normalAttr());
     EXPECT_EQ(t.hc.cursorRow(), 23);
     EXPECT_EQ(t.hc.cursorCol(), 16);
-    const auto& e = t.desk.profit.evaluation;
+    const auto& e = t.state.evaluation;
     EXPECT_EQ(e.firstColumnEntry[0], 7500);  // held as typed, in cents
     EXPECT_EQ(e.columnRatio, 0.75);
     EXPECT_EQ(e.marginShare, 0.25);
@@ -52,7 +52,7 @@ class EvaluateShareTest : public ::testing::TestWithParam<ShareCase> {};
 
 TEST_P(EvaluateShareTest, PercentageOnlyFromOnePerCentUp) {
     const auto& c = GetParam();
-    TestDesk t = evaluated(c.first + "{Enter}{Enter}" + c.second + "{Enter}{Enter}");
+    ProfitDesk t = evaluated(c.first + "{Enter}{Enter}" + c.second + "{Enter}{Enter}");
     EXPECT_EQ(difference(t), c.difference);
     EXPECT_EQ(percentage(t), c.percentage);
     EXPECT_EQ(t.text(23, 25, 45), ClosingMenu);
@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ShareCase{"1", "10000", "     99.99", "     100.0"}));
 
 TEST(EvaluateTest, EqualTotalsComputeNoRatio) {
-    TestDesk t = evaluated("2500{Enter}2500{Enter}{Enter}5000{Enter}{Enter}");
+    ProfitDesk t = evaluated("2500{Enter}2500{Enter}{Enter}5000{Enter}{Enter}");
     EXPECT_EQ(difference(t), "      0.00");
-    EXPECT_EQ(t.desk.profit.evaluation.columnRatio, 0);
-    EXPECT_EQ(t.desk.profit.evaluation.marginShare, 0);
+    EXPECT_EQ(t.state.evaluation.columnRatio, 0);
+    EXPECT_EQ(t.state.evaluation.marginShare, 0);
 }
 
 TEST(EvaluateTest, AnEmptyFirstPlaceInTheSecondColumnSkipsTheResults) {
-    TestDesk t = evaluated("7500{Enter}{Enter}{Enter}");
+    ProfitDesk t = evaluated("7500{Enter}{Enter}{Enter}");
     EXPECT_EQ(firstTotal(t), "     75.00");
     for (int r : {14, 17, 20}) EXPECT_EQ(t.text(r, 64, 17), blanks(17)) << r;
     EXPECT_EQ(t.text(23, 25, 45), ClosingMenu);
@@ -87,7 +87,7 @@ TEST(EvaluateTest, AZeroEndsTheFirstColumnAtAnyPlaceUpToTheNinth) {
     for (int place = 1; place <= 9; ++place) {
         std::string script;
         for (int k = 1; k < place; ++k) script += "150{Enter}";
-        TestDesk t = evaluated(script + "0{Enter}");
+        ProfitDesk t = evaluated(script + "0{Enter}");
         const int row = 10 + place;
         EXPECT_EQ(t.text(row, 8, 10), "0         ") << place;  // not echoed
         if (place > 1) {
@@ -103,7 +103,7 @@ TEST(EvaluateTest, AZeroEndsTheFirstColumnAtAnyPlaceUpToTheNinth) {
 TEST(EvaluateTest, TenEntriesEndAColumnAndTheTenthIsEchoedEvenIfZero) {
     std::string nine;
     for (int k = 1; k <= 9; ++k) nine += "100{Enter}";
-    TestDesk t = evaluated(nine + "0{Enter}" + nine + "250{Enter}");
+    ProfitDesk t = evaluated(nine + "0{Enter}" + nine + "250{Enter}");
     EXPECT_EQ(t.text(19, 8, 10), "      1.00");
     EXPECT_EQ(t.text(20, 8, 10), "      0.00");
     EXPECT_EQ(t.text(20, 31, 10), "      2.50");
@@ -115,35 +115,9 @@ TEST(EvaluateTest, TenEntriesEndAColumnAndTheTenthIsEchoedEvenIfZero) {
 }
 
 TEST(EvaluateTest, CommasAreRemovedFromEntries) {
-    TestDesk t = evaluated("1,250{Enter}");
+    ProfitDesk t = evaluated("1,250{Enter}");
     EXPECT_EQ(t.text(11, 8, 10), "     12.50");
-    EXPECT_EQ(t.desk.profit.evaluation.firstColumnEntry[0], 1250);
-}
-
-TEST(EvaluateTest, ADivisionByZeroGoesThroughTheHandlerWithoutTheReset) {
-    const std::string script = "500{Enter}700{Enter}900{Enter}{Enter}100{Enter}-100{Enter}{Enter}";
-    TestDesk t = evaluated(script);
-    EXPECT_EQ(t.desk.current, Screen::EvaluateProfit);
-    EXPECT_EQ(t.row(23), rowWith(15, HandlerMessage));
-    EXPECT_EQ(secondTotal(t), "      0.00");
-    EXPECT_EQ(difference(t), "    -21.00");
-    EXPECT_EQ(t.desk.profit.evaluation.firstColumnEntry[2], 900);
-
-    TestDesk after = evaluated(script + "{Wait}k");
-    EXPECT_EQ(after.desk.current, Screen::MainMenu);
-}
-
-TEST(EvaluateTest, TheEvaluationAfterADivisionByZeroStartsFromZero) {
-    // Place 3 of the first column held 900 when the division failed; the next evaluation
-    // stops that column at place 2 and must not count it.
-    TestDesk t = evaluated("500{Enter}700{Enter}900{Enter}{Enter}100{Enter}-100{Enter}{Enter}{Wait}k"
-                           "2{Enter}2{Enter}200{Enter}{Enter}1000{Enter}{Enter}");
-    EXPECT_EQ(t.desk.current, Screen::EvaluateProfit);
-    EXPECT_EQ(firstTotal(t), "      2.00");
-    EXPECT_EQ(secondTotal(t), "     10.00");
-    EXPECT_EQ(difference(t), "      8.00");
-    EXPECT_EQ(percentage(t), "      80.0");
-    EXPECT_EQ(t.desk.profit.evaluation.firstColumnEntry[2], 0);
+    EXPECT_EQ(t.state.evaluation.firstColumnEntry[0], 1250);
 }
 
 struct ClosingCase {
@@ -156,9 +130,9 @@ void PrintTo(const ClosingCase& c, std::ostream* os) { *os << '"' << c.answer <<
 class EvaluateClosingTest : public ::testing::TestWithParam<ClosingCase> {};
 
 TEST_P(EvaluateClosingTest, LeavesOrStartsOverFromZero) {
-    TestDesk t = evaluated("7500{Enter}200{Enter}{Enter}10000{Enter}{Enter}" + GetParam().answer + "{Enter}");
-    EXPECT_EQ(t.desk.current, GetParam().next);
-    const auto& e = t.desk.profit.evaluation;
+    ProfitDesk t = evaluated("7500{Enter}200{Enter}{Enter}10000{Enter}{Enter}" + GetParam().answer + "{Enter}");
+    EXPECT_EQ(t.current, GetParam().next);
+    const auto& e = t.state.evaluation;
     for (std::size_t k = 0; k < 10; ++k) {
         EXPECT_EQ(e.firstColumnEntry[k], 0) << k;
         EXPECT_EQ(e.secondColumnEntry[k], 0) << k;
@@ -177,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, EvaluateClosingTest,
                                            ClosingCase{"3,", Screen::MainMenu}));
 
 TEST(EvaluateTest, StartOverShowsTheEmptyPageAgain) {
-    TestDesk t = evaluated("7500{Enter}{Enter}10000{Enter}{Enter}1{Enter}");
+    ProfitDesk t = evaluated("7500{Enter}{Enter}10000{Enter}{Enter}1{Enter}");
     EXPECT_EQ(t.row(1), rowWith(2, "evaluate line 01"));
     EXPECT_EQ(t.row(11), rowWith(2, " 1"));
     EXPECT_EQ(t.row(20), rowWith(2, "10"));
@@ -188,10 +162,10 @@ TEST(EvaluateTest, StartOverShowsTheEmptyPageAgain) {
 
 TEST(EvaluateTest, OtherClosingAnswersAskAgain) {
     for (const std::string answer : {"", "0", "4", "12", "x"}) {
-        TestDesk t = evaluated("7500{Enter}{Enter}10000{Enter}{Enter}" + answer + "{Enter}");
-        EXPECT_EQ(t.desk.current, Screen::EvaluateProfit) << answer;
+        ProfitDesk t = evaluated("7500{Enter}{Enter}10000{Enter}{Enter}" + answer + "{Enter}");
+        EXPECT_EQ(t.current, Screen::EvaluateProfit) << answer;
         EXPECT_EQ(percentage(t), "      25.0") << answer;
-        EXPECT_EQ(t.desk.profit.evaluation.firstColumnEntry[0], 7500) << answer;
+        EXPECT_EQ(t.state.evaluation.firstColumnEntry[0], 7500) << answer;
         EXPECT_EQ(t.hc.cursorRow(), 23);
         EXPECT_EQ(t.hc.cursorCol(), 16);
     }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "profit/profit_testing.hpp"
-#include "testsupport/desk_fixture.hpp"
+#include "testsupport/family_fixture.hpp"
 
 namespace calc {
 namespace {
@@ -18,16 +18,16 @@ const std::string Dots(68, '.');
 const std::string ClosingMenu = "1. CHECK ANOTHER ITEM    2. PROFIT MENU    3. MAIN MENU ";
 const std::string LimitLine = "Cost of Item Limit is 833.00  ADDING MACHINE MODE. DECIMAL IS AUTOMATIC";
 
-TestDesk itemDesk(std::string_view script) { return TestDesk(script, colourMonitorSet, FixturePages); }
+ProfitDesk itemDesk(std::string_view script) { return ProfitDesk(script, colourMonitorSet, FixturePages); }
 
-std::array<std::string, 5> shown(const TestDesk& t, int row) {
+std::array<std::string, 5> shown(const ProfitDesk& t, int row) {
     std::array<std::string, 5> fields;
     for (std::size_t k = 0; k < 5; ++k) fields[k] = t.text(row, Columns[k], 8);
     return fields;
 }
 
 TEST(ItemPriceTest, OneDollarGivesTheFiguresOfExtendedPrecision) {
-    TestDesk t = itemDesk("100{Enter}");
+    ProfitDesk t = itemDesk("100{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     // 4.56, not 4.68: the stored 1.39 lies below 1.39, so a hundred times it floors to 138.
     EXPECT_EQ(shown(t, 10), (std::array<std::string, 5>{"    1.33", "    1.39", "    1.50", "    1.67", "    2.00"}));
@@ -36,16 +36,16 @@ TEST(ItemPriceTest, OneDollarGivesTheFiguresOfExtendedPrecision) {
 }
 
 TEST(ItemPriceTest, ThreeCentsLeavesNoThirdMarkup) {
-    TestDesk t = itemDesk("3{Enter}");
+    ProfitDesk t = itemDesk("3{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     // A hundred times a third of the stored 0.03 falls just below 1.
     EXPECT_EQ(t.text(10, 15, 8), "    0.03");
     EXPECT_EQ(t.text(14, 15, 8), "    0.00");
-    EXPECT_DOUBLE_EQ(t.desk.profit.item.thirdMarkup, 0);
+    EXPECT_DOUBLE_EQ(t.state.item.thirdMarkup, 0);
 }
 
 TEST(ItemPriceTest, TheLimitItselfIsAcceptedAndFitsThePictures) {
-    TestDesk t = itemDesk("83300{Enter}");
+    ProfitDesk t = itemDesk("83300{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(t.text(20, 27, 6), "833.00");
     EXPECT_EQ(t.text(10, 59, 8), "1,666.00");
@@ -54,10 +54,10 @@ TEST(ItemPriceTest, TheLimitItselfIsAcceptedAndFitsThePictures) {
 }
 
 TEST(ItemPriceTest, ANegativeCostFloorsTowardMinusInfinity) {
-    TestDesk t = itemDesk("-100{Enter}");
+    ProfitDesk t = itemDesk("-100{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(t.text(20, 27, 6), " -1.00");
-    EXPECT_DOUBLE_EQ(t.desk.profit.item.thirdMarkup, -0.34);
+    EXPECT_DOUBLE_EQ(t.state.item.thirdMarkup, -0.34);
     EXPECT_EQ(t.text(10, 15, 8), "   -1.34");
     EXPECT_EQ(t.text(14, 15, 8), "   -4.08");
 }
@@ -110,14 +110,14 @@ void PrintTo(const CostCase& c, std::ostream* os) { *os << '"' << c.typed << '"'
 class ItemFiguresTest : public ::testing::TestWithParam<CostCase> {};
 
 TEST_P(ItemFiguresTest, MatchTheColumnRules) {
-    TestDesk t = itemDesk(GetParam().typed + "{Enter}");
+    ProfitDesk t = itemDesk(GetParam().typed + "{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     const Figures f = derive(GetParam().cents);
     for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_EQ(t.text(10, Columns[k], 8), formatPicture(f.price[k], "#,###.##")) << "price " << k + 1;
         EXPECT_EQ(t.text(14, Columns[k], 8), formatPicture(f.profit[k], "#,###.##")) << "profit " << k + 1;
-        EXPECT_EQ(t.desk.profit.item.columnPrice[k], f.price[k]) << "price " << k + 1;
-        EXPECT_EQ(t.desk.profit.item.columnProfit12[k], f.profit[k]) << "profit " << k + 1;
+        EXPECT_EQ(t.state.item.columnPrice[k], f.price[k]) << "price " << k + 1;
+        EXPECT_EQ(t.state.item.columnProfit12[k], f.profit[k]) << "profit " << k + 1;
     }
 }
 
@@ -130,12 +130,12 @@ INSTANTIATE_TEST_SUITE_P(Costs, ItemFiguresTest,
                                            CostCase{"1,000", 1000}, CostCase{"abc", 0}));
 
 TEST(ItemPriceTest, OverLimitIsRefusedAndAskedAgainAfterAnyKey) {
-    TestDesk waiting = itemDesk("83301{Enter}");
+    ProfitDesk waiting = itemDesk("83301{Enter}");
     EXPECT_FALSE(waiting.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(waiting.text(20, 27, 44), "  OVER LIMIT! PRESS <ENTER> KEY TO TRY AGAIN");
     EXPECT_EQ(waiting.text(10, 13, 68), Dots);  // nothing computed
 
-    TestDesk t = itemDesk("83301{Enter}k");
+    ProfitDesk t = itemDesk("83301{Enter}k");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(t.row(20), rowWith(13, "cost"));
     EXPECT_EQ(t.text(10, 13, 68), Dots);
@@ -144,14 +144,14 @@ TEST(ItemPriceTest, OverLimitIsRefusedAndAskedAgainAfterAnyKey) {
     EXPECT_EQ(t.hc.cursorCol(), 28);
     EXPECT_TRUE(t.hc.cursorVisible());
 
-    TestDesk priced = itemDesk("83301{Enter}k100{Enter}");
+    ProfitDesk priced = itemDesk("83301{Enter}k100{Enter}");
     EXPECT_FALSE(priced.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(priced.text(20, 27, 10), "  1.00    ");
     EXPECT_EQ(priced.text(14, 15, 8), "    3.96");
 }
 
 TEST(ItemPriceTest, ResultsShowOverThePageThenTheClosingMenu) {
-    TestDesk t = itemDesk("100{Enter}");
+    ProfitDesk t = itemDesk("100{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(t.row(1), rowWith(13, "price line 01"));
     EXPECT_EQ(t.text(10, 13, 68),
@@ -166,7 +166,7 @@ TEST(ItemPriceTest, ResultsShowOverThePageThenTheClosingMenu) {
 }
 
 TEST(ItemPriceTest, CheckAnotherItemBlanksTheFieldsAndAsksAgain) {
-    TestDesk t = itemDesk("100{Enter}1{Enter}");
+    ProfitDesk t = itemDesk("100{Enter}1{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
     // Each field is blanked (the first from one column to its left); the dots between stay.
     const std::string cleared = "." + blanks(10) + ".." + blanks(9) + ".." + blanks(9) + ".." + blanks(9) + ".." +
@@ -179,32 +179,32 @@ TEST(ItemPriceTest, CheckAnotherItemBlanksTheFieldsAndAsksAgain) {
     EXPECT_EQ(t.row(23), rowWith(5, LimitLine));
     EXPECT_EQ(t.row(24), blanks(80));
     EXPECT_EQ(t.row(1), rowWith(13, "price line 01"));
-    EXPECT_EQ(t.desk.profit.item.itemCost, 0);
+    EXPECT_EQ(t.state.item.itemCost, 0);
     EXPECT_EQ(t.hc.cursorRow(), 20);
     EXPECT_EQ(t.hc.cursorCol(), 28);
 
-    TestDesk again = itemDesk("100{Enter}1{Enter}250{Enter}");
+    ProfitDesk again = itemDesk("100{Enter}1{Enter}250{Enter}");
     EXPECT_FALSE(again.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(again.text(10, 59, 8), "    5.00");
 }
 
 TEST(ItemPriceTest, OnlyOneTwoAndThreeActAtTheClosingPrompt) {
     for (const std::string answer : {"", "0", "4", "1.5", "-2", "11"}) {
-        TestDesk t = itemDesk("100{Enter}" + answer + "{Enter}");
+        ProfitDesk t = itemDesk("100{Enter}" + answer + "{Enter}");
         EXPECT_FALSE(t.runFrom(Screen::ItemSellingPrice));
-        EXPECT_EQ(t.desk.current, Screen::ItemSellingPrice) << answer;
+        EXPECT_EQ(t.current, Screen::ItemSellingPrice) << answer;
         EXPECT_EQ(t.text(23, 2, 12), "WHAT NUMBER ") << answer;
         EXPECT_EQ(t.text(14, 15, 8), "    3.96") << answer;
         EXPECT_EQ(t.hc.cursorRow(), 23);
         EXPECT_EQ(t.hc.cursorCol(), 14);
     }
-    TestDesk menu = itemDesk("100{Enter}2,{Enter}");
+    ProfitDesk menu = itemDesk("100{Enter}2,{Enter}");
     EXPECT_FALSE(menu.runFrom(Screen::ItemSellingPrice));
-    EXPECT_EQ(menu.desk.current, Screen::ProfitMenu);
+    EXPECT_EQ(menu.current, Screen::ProfitMenu);
     EXPECT_EQ(menu.text(6, 34, 11), "PROFIT MENU");
-    TestDesk main = itemDesk("100{Enter}3{Enter}");
+    ProfitDesk main = itemDesk("100{Enter}3{Enter}");
     EXPECT_FALSE(main.runFrom(Screen::ItemSellingPrice));
-    EXPECT_EQ(main.desk.current, Screen::MainMenu);
+    EXPECT_EQ(main.current, Screen::MainMenu);
 }
 
 }  // namespace

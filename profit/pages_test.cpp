@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "profit/profit_testing.hpp"
-#include "testsupport/desk_fixture.hpp"
+#include "testsupport/family_fixture.hpp"
 
 namespace calc {
 namespace {
@@ -78,17 +78,17 @@ TEST(ShippedPagesTest, EvaluationPageLeavesTheEntriesAndResultsFree) {
 }
 
 TEST(ShippedPagesTest, TheScreensShowThem) {
-    TestDesk chart("3{Enter}", colourMonitorSet, ShippedPages);
+    ProfitDesk chart("3{Enter}", colourMonitorSet, ShippedPages);
     EXPECT_FALSE(chart.runFrom(Screen::ProfitMenu));
-    EXPECT_EQ(chart.desk.current, Screen::ProfitChart);
+    EXPECT_EQ(chart.current, Screen::ProfitChart);
     EXPECT_EQ(chart.text(24, 27, 25), "PRESS ANY KEY TO CONTINUE");
 
-    TestDesk item("100{Enter}", colourMonitorSet, ShippedPages);
+    ProfitDesk item("100{Enter}", colourMonitorSet, ShippedPages);
     EXPECT_FALSE(item.runFrom(Screen::ItemSellingPrice));
     EXPECT_EQ(item.text(14, 26, 8), "    4.56");
     EXPECT_EQ(item.text(22, 20, 15), "1. CHECK ANOTHE");
 
-    TestDesk eval("7500{Enter}{Enter}10000{Enter}{Enter}", colourMonitorSet, ShippedPages);
+    ProfitDesk eval("7500{Enter}{Enter}10000{Enter}{Enter}", colourMonitorSet, ShippedPages);
     EXPECT_FALSE(eval.runFrom(Screen::EvaluateProfit));
     EXPECT_EQ(eval.text(20, 64, 10), "      25.0");
     EXPECT_EQ(eval.text(23, 25, 13), "1. START OVER");

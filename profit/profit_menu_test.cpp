@@ -11,22 +11,22 @@
 #include "console/error.hpp"
 #include "profit/profit_testing.hpp"
 #include "profit/text_page.hpp"
-#include "testsupport/desk_fixture.hpp"
+#include "testsupport/family_fixture.hpp"
 
 namespace calc {
 namespace {
 
 using namespace profit_testing;
 
-TestDesk deskWith(std::string_view script, const std::filesystem::path& pages = FixturePages) {
-    return TestDesk(script, colourMonitorSet, pages);
+ProfitDesk deskWith(std::string_view script, const std::filesystem::path& pages = FixturePages) {
+    return ProfitDesk(script, colourMonitorSet, pages);
 }
 
 TEST(ProfitMenuTest, DrawsTitleBoxAndHighlightedChoices) {
-    TestDesk t = deskWith("");
+    ProfitDesk t = deskWith("");
     t.hc.console.writeText("left over from before");
     EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
-    EXPECT_EQ(t.desk.current, Screen::ProfitMenu);
+    EXPECT_EQ(t.current, Screen::ProfitMenu);
 
     std::array<std::string, 26> rows;
     rows.fill(blanks(80));
@@ -67,10 +67,10 @@ void PrintTo(const MenuChoice& c, std::ostream* os) { *os << '"' << c.answer << 
 class ProfitMenuChoiceTest : public ::testing::TestWithParam<MenuChoice> {};
 
 TEST_P(ProfitMenuChoiceTest, LeadsToItsScreen) {
-    TestDesk t = deskWith(GetParam().answer + "{Enter}");
+    ProfitDesk t = deskWith(GetParam().answer + "{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
     // Each screen has drawn itself and waits for typing or a key.
-    EXPECT_EQ(t.desk.current, GetParam().next);
+    EXPECT_EQ(t.current, GetParam().next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ProfitMenuChoiceTest,
@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, ProfitMenuChoiceTest,
 
 TEST(ProfitMenuTest, AnswersThatSelectNothingOnlyBringThePromptBack) {
     for (const std::string answer : {"5", "0", "12", "", " 1", "1.0"}) {
-        TestDesk t = deskWith(answer + "{Enter}");
+        ProfitDesk t = deskWith(answer + "{Enter}");
         EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
-        EXPECT_EQ(t.desk.current, Screen::ProfitMenu) << answer;
+        EXPECT_EQ(t.current, Screen::ProfitMenu) << answer;
         // Nothing is cleared: the last answer still stands after the prompt written again.
         EXPECT_EQ(t.row(21), rowWith(10, "WHAT NUMBER   " + answer)) << answer;
         EXPECT_EQ(t.row(22), blanks(80)) << answer;
@@ -92,15 +92,15 @@ TEST(ProfitMenuTest, AnswersThatSelectNothingOnlyBringThePromptBack) {
         EXPECT_EQ(t.hc.cursorRow(), 21);
         EXPECT_EQ(t.hc.cursorCol(), 24);
     }
-    TestDesk t = deskWith("5{Enter}0{Enter}12{Enter}{Enter}1{Enter}");
+    ProfitDesk t = deskWith("5{Enter}0{Enter}12{Enter}{Enter}1{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
-    EXPECT_EQ(t.desk.current, Screen::ItemSellingPrice);
+    EXPECT_EQ(t.current, Screen::ItemSellingPrice);
 }
 
 TEST(ProfitChartTest, ShowsTheWholePageWithThePromptOverItsLastLine) {
-    TestDesk t = deskWith("3{Enter}");
+    ProfitDesk t = deskWith("3{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
-    EXPECT_EQ(t.desk.current, Screen::ProfitChart);
+    EXPECT_EQ(t.current, Screen::ProfitChart);
     for (int r : {1, 2, 4, 12, 23})
         EXPECT_EQ(t.row(r), rowWith(2, "chart line " + std::string(r < 10 ? "0" : "") + std::to_string(r))) << r;
     // Line 24 is shown from column 2; the prompt covers columns 27-51 and nothing else.
@@ -114,7 +114,7 @@ TEST(ProfitChartTest, ShowsTheWholePageWithThePromptOverItsLastLine) {
 }
 
 TEST(ProfitChartTest, FileBytesReachTheCellsAsGlyphs) {
-    TestDesk t = deskWith("3{Enter}");
+    ProfitDesk t = deskWith("3{Enter}");
     EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
     const auto& screen = t.hc.console.screen();
     // "raw " then the bytes 1, 26 and 205; code 26 is an ordinary glyph, not an end of file.
@@ -127,9 +127,9 @@ TEST(ProfitChartTest, FileBytesReachTheCellsAsGlyphs) {
 
 TEST(ProfitChartTest, AKeyTypedAheadEndsItAtOnceAndTheMenuIsDrawnAfresh) {
     for (const std::string_view script : {"3{Enter}x", "3{Enter}{Wait}{F1}"}) {
-        TestDesk t = deskWith(script);
+        ProfitDesk t = deskWith(script);
         EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
-        EXPECT_EQ(t.desk.current, Screen::ProfitMenu) << script;
+        EXPECT_EQ(t.current, Screen::ProfitMenu) << script;
         EXPECT_EQ(t.row(1), blanks(80));
         EXPECT_EQ(t.row(24), blanks(80));
         EXPECT_EQ(t.text(6, 34, 11), "PROFIT MENU");
@@ -138,37 +138,26 @@ TEST(ProfitChartTest, AKeyTypedAheadEndsItAtOnceAndTheMenuIsDrawnAfresh) {
     }
 }
 
-struct BadPage {
-    std::string answer;  // the profit menu answer that opens the page
-    Screen screen;
-};
-
-void PrintTo(const BadPage& c, std::ostream* os) { *os << '"' << c.answer << '"'; }
-
-class BadPageTest : public ::testing::TestWithParam<BadPage> {};
-
-// A missing page or one a line short is never shown: the handler's message on a blank
-// screen, then the main menu.
-TEST_P(BadPageTest, GoesThroughTheHandlerToTheMainMenu) {
-    for (const auto& folder : {ShortPages, MissingPages}) {
-        TestDesk shown = deskWith(GetParam().answer + "{Enter}", folder);
-        EXPECT_FALSE(shown.runFrom(Screen::ProfitMenu));
-        EXPECT_EQ(shown.desk.current, GetParam().screen);
-        for (int r = 1; r <= 25; ++r)
-            EXPECT_EQ(shown.row(r), r == 23 ? rowWith(15, HandlerMessage) : blanks(80)) << folder << " row " << r;
-
-        TestDesk after = deskWith(GetParam().answer + "{Enter}{Wait}k", folder);
-        EXPECT_FALSE(after.runFrom(Screen::ProfitMenu));
-        EXPECT_EQ(after.desk.current, Screen::MainMenu) << folder;
-        EXPECT_EQ(after.text(11, 36, 9), "Main Menu");
+// A missing page or one a line short raises its code on the screen that opened it, with
+// nothing of the page shown; what follows is the shell's.
+TEST(BadPageTest, RaisesItsCodeOnAClearedScreen) {
+    struct Case {
+        std::string answer;
+        Screen screen;
+    };
+    for (const auto& c : {Case{"3", Screen::ProfitChart}, Case{"1", Screen::ItemSellingPrice},
+                          Case{"2", Screen::EvaluateProfit}}) {
+        for (const auto& [folder, code] : {std::pair{ShortPages, err::InputPastEnd}, std::pair{MissingPages, err::FileNotFound}}) {
+            ProfitDesk t = deskWith(c.answer + "{Enter}", folder);
+            EXPECT_FALSE(t.runFrom(Screen::ProfitMenu));
+            EXPECT_EQ(t.current, c.screen) << c.answer;
+            EXPECT_EQ(t.error, code) << folder << ' ' << c.answer;
+            for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.row(r), blanks(80)) << folder << " row " << r;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, BadPageTest,
-                         ::testing::Values(BadPage{"3", Screen::ProfitChart}, BadPage{"1", Screen::ItemSellingPrice},
-                                           BadPage{"2", Screen::EvaluateProfit}));
-
-int raisedCode(TestDesk& t, std::string_view file, std::span<std::string> table) {
+int raisedCode(ProfitDesk& t, std::string_view file, std::span<std::string> table) {
     try {
         textPage(t.session, file, table, 2);
     } catch (const RaisedError& e) {
@@ -178,7 +167,7 @@ int raisedCode(TestDesk& t, std::string_view file, std::span<std::string> table)
 }
 
 TEST(TextPageTest, ReadsExactlyItsLinesWithEitherLineEnd) {
-    TestDesk t = deskWith("");
+    ProfitDesk t = deskWith("");
     std::array<std::string, 24> chart;
     EXPECT_EQ(raisedCode(t, "CHARTASC", chart), 0);
     EXPECT_EQ(chart[0], "chart line 01");  // CR LF removed
@@ -204,7 +193,7 @@ TEST(TextPageTest, ALineKeepsItsFirst2000BytesAndSkipsTheRest) {
                               std::string(1999, 'c') + "\r\r\n" + std::string(50000, 'd') + "\n" + "after\n" +
                               std::string(3000, 'e');
     std::ofstream(folder / "LONG", std::ios::binary) << bytes;
-    TestDesk t = deskWith("", folder);
+    ProfitDesk t = deskWith("", folder);
     std::array<std::string, 6> lines;
     const int code = raisedCode(t, "LONG", lines);
     std::array<std::string, 7> oneMore;

@@ -1,9 +1,19 @@
 #pragma once
-// What the profit tests share: the folders of the fixture pages and of the shipped pages,
-// and builders for expected screen rows.
+// What the profit tests share: the profit screens on their own, the folders of the fixture
+// pages and of the shipped pages, and builders for expected screen rows.
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "profit/profit.hpp"
+#include "testsupport/family_fixture.hpp"
+
+namespace calc {
+
+// The profit screens with their state, run until a screen of another family comes back.
+using ProfitDesk = FamilyDesk<ProfitState, runProfit, Screen::ProfitMenu, Screen::EvaluateProfit>;
+
+}  // namespace calc
 
 namespace calc::profit_testing {
 

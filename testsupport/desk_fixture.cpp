@@ -5,25 +5,6 @@
 
 namespace calc {
 
-int RecordingPrinter::beginPrintout() {
-    if (failBegin != 0) return failBegin;
-    ++begun;
-    return 0;
-}
-
-int RecordingPrinter::send(std::uint8_t byte) {
-    if (failWith != 0 && failAfter <= 0) return failWith;
-    --failAfter;
-    bytes.push_back(static_cast<char>(byte));
-    return 0;
-}
-
-int RecordingPrinter::endPrintout() {
-    if (failEnd != 0) return failEnd;
-    ++printouts;
-    return 0;
-}
-
 TestDesk::TestDesk(std::string_view script, const ColourSet& colours, std::filesystem::path folder)
     : hc(script), session(hc.console, printer, clock, files, std::move(folder)), desk(session) {
     auto f = [&](int i) { return static_cast<float>(colours[static_cast<std::size_t>(i)]); };

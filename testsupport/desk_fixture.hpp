@@ -9,35 +9,10 @@
 #include "console/headless.hpp"
 #include "desk/printer.hpp"
 #include "shell/desk.hpp"
+#include "testsupport/family_fixture.hpp"
 #include "platform/system_files.hpp"
 
 namespace calc {
-
-// A printer port that keeps every byte; failWith makes it refuse bytes with that code.
-class RecordingPrinter : public PrinterPort {
-public:
-    int beginPrintout() override;
-    int send(std::uint8_t byte) override;
-    int endPrintout() override;
-
-    std::string bytes;        // everything taken, printouts one after the other
-    int begun = 0;            // printouts started
-    int printouts = 0;        // completed printouts
-    int failWith = 0;         // 0, or the error code every byte is refused with
-    int failAfter = 0;        // bytes taken before failWith applies
-    int failBegin = 0;        // 0, or the condition reported before a printout's first byte
-    int failEnd = 0;          // 0, or the error code the end of a printout reports
-};
-
-// n blanks, as a row of the screen shows them.
-inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
-
-// The text n times over (keys of a script, or glyphs of a rule).
-inline std::string repeat(std::string_view text, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += text;
-    return out;
-}
 
 class TestDesk {
 public:

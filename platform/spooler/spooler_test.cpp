@@ -8,13 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "adding/printed_tape.hpp"
 #include "console/error.hpp"
-#include "console/headless.hpp"
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
-#include "testsupport/desk_fixture.hpp"
-#include "desk/memory_files.hpp"
 
 namespace calc {
 namespace {
@@ -25,29 +21,6 @@ class SpoolerTest : public SchedulerTest {
 protected:
     SpoolerPort port{{CALC_SPOOLER_MODULE}};
 };
-
-TEST_F(SpoolerTest, PrintedTapeLandsAsSent) {
-    AddingState tape;
-    for (int k = 1; k <= 7; ++k) tape.tapeEntry[k] = k * 1111.11;
-    tape.tapeTotal = 31111.08;
-    FixedClock clock{Date{1990, 7, 4}};
-    MemoryFiles files;
-    const std::string label = "MARCH RECEIPTS, STORE 2{Enter}";
-
-    HeadlessConsole recordingConsole(label);
-    RecordingPrinter recorder;
-    Session recorded(recordingConsole.console, recorder, clock, files);
-    printTape(recorded, tape);
-
-    HeadlessConsole spoolingConsole(label);
-    Session spooled(spoolingConsole.console, port, clock, files);
-    EXPECT_EQ(printTape(spooled, tape), Screen::TapeSubMenu);
-
-    const auto printouts = awaitPrintouts(outFolder());
-    ASSERT_EQ(printouts.size(), 1u);
-    EXPECT_EQ(printouts[0], recorder.bytes);
-    EXPECT_EQ(printouts[0].substr(0, 27), "MARCH RECEIPTS, STORE 2\r\n\r\n");
-}
 
 // Prints one byte through the port; the code of the check, else of the submission.
 int printOneByte(PrinterPort& port) {

@@ -1,0 +1,105 @@
+#pragma once
+// One screen family on the headless console, with nothing of the shell above it: scripted
+// keys in, 80x25 cells out, the printer's bytes and the files in memory.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "console/colour_file.hpp"
+#include "console/error.hpp"
+#include "console/headless.hpp"
+#include "desk/clock.hpp"
+#include "desk/memory_files.hpp"
+#include "desk/printer.hpp"
+#include "desk/screen_id.hpp"
+#include "desk/session.hpp"
+
+namespace calc {
+
+// A printer port that keeps every byte; failWith makes it refuse bytes with that code.
+class RecordingPrinter : public PrinterPort {
+public:
+    int beginPrintout() override;
+    int send(std::uint8_t byte) override;
+    int endPrintout() override;
+
+    std::string bytes;        // everything taken, printouts one after the other
+    int begun = 0;            // printouts started
+    int printouts = 0;        // completed printouts
+    int failWith = 0;         // 0, or the error code every byte is refused with
+    int failAfter = 0;        // bytes taken before failWith applies
+    int failBegin = 0;        // 0, or the condition reported before a printout's first byte
+    int failEnd = 0;          // 0, or the error code the end of a printout reports
+};
+
+// n blanks, as a row of the screen shows them.
+inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// The text n times over (keys of a script, or glyphs of a rule).
+inline std::string repeat(std::string_view text, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// The session a family's screens run in, as calcmain sets it up, with the files in memory.
+class FamilyFixture {
+public:
+    // A non-empty folder becomes the data folder, and its regular files are read into memory.
+    explicit FamilyFixture(std::string_view script = {}, const ColourSet& colours = colourMonitorSet,
+                           const std::filesystem::path& folder = {});
+
+    // Reads every regular file of the folder into memory under the path the screens ask for.
+    void loadFolder(const std::filesystem::path& folder);
+    void type(std::string_view script) { hc.device.type(script); }
+
+    std::string row(int r) const { return hc.row(r); }
+    std::string text(int r, int c, int n) const { return hc.text(r, c, n); }
+    std::uint8_t attr(int r, int c) const { return hc.attr(r, c); }
+    std::uint8_t normalAttr() const;
+    std::uint8_t highlightAttr() const;
+
+    HeadlessConsole hc;
+    RecordingPrinter printer;
+    FixedClock clock{Date{2026, 7, 4}};
+    MemoryFiles files;
+    Session session;
+    // The screen the run stopped at: the first one outside the family, or the one waiting for
+    // a key when the script ran out, or the one that raised an error.
+    Screen current = Screen::MainMenu;
+    // The code of the error that stopped the run, 0 when none did (no handler lies below the shell).
+    int error = 0;
+
+protected:
+    // Runs step on each screen from first while first <= screen <= last.
+    template <class Step>
+    bool runScreens(Screen first, Screen lowest, Screen highest, Step step) {
+        error = 0;
+        current = first;
+        try {
+            while (current >= lowest && current <= highest) current = step(current);
+        } catch (const ScriptEnded&) {
+        } catch (const RaisedError& e) {
+            error = e.code();
+        }
+        return current == Screen::Quit;
+    }
+};
+
+// A family's screens and state: Run is the family's runner, its screens lie from First to Last
+// in the screen list.
+template <class State, Screen (*Run)(Screen, Session&, State&), Screen First, Screen Last>
+class FamilyDesk : public FamilyFixture {
+public:
+    using FamilyFixture::FamilyFixture;
+
+    // Runs the family from its screen first. Returns true when the program would have ended.
+    bool runFrom(Screen first) {
+        return runScreens(first, First, Last, [this](Screen s) { return Run(s, session, state); });
+    }
+
+    State state;
+};
+
+}  // namespace calc

@@ -14,7 +14,7 @@
 
 namespace calc {
 
-class TestDesk {
+class TestDesk : public SessionFixture<SystemFiles> {
 public:
     explicit TestDesk(std::string_view script = {}, const ColourSet& colours = colourMonitorSet,
                       std::filesystem::path folder = ".");
@@ -24,21 +24,7 @@ public:
     bool runFrom(Screen first);
     // Runs calcmain from its start-up.
     bool runCalcmain();
-    void type(std::string_view script) { hc.device.type(script); }
 
-    // Read-back helpers.
-    std::string row(int r) const { return hc.row(r); }
-    std::string text(int r, int c, int n) const { return hc.text(r, c, n); }
-    std::uint8_t attr(int r, int c) const { return hc.attr(r, c); }
-
-    std::uint8_t normalAttr() const;
-    std::uint8_t highlightAttr() const;
-
-    HeadlessConsole hc;
-    RecordingPrinter printer;
-    FixedClock clock{Date{2026, 7, 4}};
-    SystemFiles files;
-    Session session;
     Desk desk;
 };
 

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/amount.hpp"
 #include "console/file_path.hpp"
 
 namespace calc {
@@ -28,10 +27,7 @@ int RecordingPrinter::endPrintout() {
 }
 
 FamilyFixture::FamilyFixture(std::string_view script, const ColourSet& colours, const std::filesystem::path& folder)
-    : hc(script), session(hc.console, printer, clock, files, folder.empty() ? std::string(".") : folder.string()) {
-    auto f = [&](int i) { return static_cast<float>(colours[static_cast<std::size_t>(i)]); };
-    session.palette = Palette{{f(0), f(1)}, {f(2), f(3)}, {f(4), f(5)}, {f(6), f(7)}};
-    hc.console.setColours(colours[4], colours[5]);
+    : SessionFixture(script, colours, folder.empty() ? std::string(".") : folder.string()) {
     if (!folder.empty()) loadFolder(folder);
 }
 
@@ -43,14 +39,6 @@ void FamilyFixture::loadFolder(const std::filesystem::path& folder) {
         files.files[inFolder(folder.string(), entry.path().filename().string())] =
             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-}
-
-std::uint8_t FamilyFixture::normalAttr() const {
-    return attrOf(roundToInteger(session.palette.normal.fg), roundToInteger(session.palette.normal.bg));
-}
-
-std::uint8_t FamilyFixture::highlightAttr() const {
-    return attrOf(roundToInteger(session.palette.highlight.fg), roundToInteger(session.palette.highlight.bg));
 }
 
 }  // namespace calc

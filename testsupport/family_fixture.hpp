@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "console/amount.hpp"
 #include "console/colour_file.hpp"
 #include "console/error.hpp"
 #include "console/headless.hpp"
@@ -43,8 +45,41 @@ inline std::string repeat(std::string_view text, std::size_t n) {
     return out;
 }
 
-// The session a family's screens run in, as calcmain sets it up, with the files in memory.
-class FamilyFixture {
+// A session on the headless console, as calcmain sets it up (the set's four colour pairs, its
+// normal pair in force), with a recording printer, a fixed date and the files port FilesPort.
+template <class FilesPort>
+class SessionFixture {
+public:
+    SessionFixture(std::string_view script, const ColourSet& colours, std::string folder)
+        : hc(script), session(hc.console, printer, clock, files, std::move(folder)) {
+        auto f = [&](int i) { return static_cast<float>(colours[static_cast<std::size_t>(i)]); };
+        session.palette = Palette{{f(0), f(1)}, {f(2), f(3)}, {f(4), f(5)}, {f(6), f(7)}};
+        hc.console.setColours(colours[4], colours[5]);
+    }
+
+    void type(std::string_view script) { hc.device.type(script); }
+
+    // Read-back helpers.
+    std::string row(int r) const { return hc.row(r); }
+    std::string text(int r, int c, int n) const { return hc.text(r, c, n); }
+    std::uint8_t attr(int r, int c) const { return hc.attr(r, c); }
+    std::uint8_t normalAttr() const { return attrOfPair(session.palette.normal); }
+    std::uint8_t highlightAttr() const { return attrOfPair(session.palette.highlight); }
+
+    HeadlessConsole hc;
+    RecordingPrinter printer;
+    FixedClock clock{Date{2026, 7, 4}};
+    FilesPort files;
+    Session session;
+
+private:
+    static std::uint8_t attrOfPair(const ColourPair& pair) {
+        return attrOf(roundToInteger(pair.fg), roundToInteger(pair.bg));
+    }
+};
+
+// The session a family's screens run in, with the files in memory.
+class FamilyFixture : public SessionFixture<MemoryFiles> {
 public:
     // A non-empty folder becomes the data folder, and its regular files are read into memory.
     explicit FamilyFixture(std::string_view script = {}, const ColourSet& colours = colourMonitorSet,
@@ -52,19 +87,7 @@ public:
 
     // Reads every regular file of the folder into memory under the path the screens ask for.
     void loadFolder(const std::filesystem::path& folder);
-    void type(std::string_view script) { hc.device.type(script); }
 
-    std::string row(int r) const { return hc.row(r); }
-    std::string text(int r, int c, int n) const { return hc.text(r, c, n); }
-    std::uint8_t attr(int r, int c) const { return hc.attr(r, c); }
-    std::uint8_t normalAttr() const;
-    std::uint8_t highlightAttr() const;
-
-    HeadlessConsole hc;
-    RecordingPrinter printer;
-    FixedClock clock{Date{2026, 7, 4}};
-    MemoryFiles files;
-    Session session;
     // The screen the run stopped at: the first one outside the family, or the one waiting for
     // a key when the script ran out, or the one that raised an error.
     Screen current = Screen::MainMenu;

@@ -15,12 +15,6 @@ long long nowMs() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-void pause(long nanoseconds) {
-    timespec t{0, nanoseconds};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
-
 bool meansGone(int error) {
     return error == EIO || error == ENXIO || error == EPIPE || error == EBADF || error == ENODEV;
 }
@@ -33,11 +27,17 @@ bool awaitRoom(int fd, long long deadline, const WriteCalls& calls) {
         pollfd room{fd, POLLOUT, 0};
         const int r = calls.poll(&room, 1, static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
         if (r > 0) return (room.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-        if (r < 0 && errno != EINTR) pause(10'000'000);  // out of kernel memory, say: try again shortly
+        if (r < 0 && errno != EINTR) sleepFor(10'000'000);  // out of kernel memory, say: try again shortly
     }
 }
 
 }  // namespace
+
+void sleepFor(long nanoseconds) {
+    timespec t{0, nanoseconds};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
 
 Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCalls& calls) {
     const char* data = bytes.data();

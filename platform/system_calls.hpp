@@ -1,6 +1,7 @@
 #pragma once
-// The two system steps every part of the platform shares: writing all of a buffer to a
-// descriptor, and finding the running program's own file. Both are safe in a signal handler.
+// The system steps every part of the platform shares: writing all of a buffer to a
+// descriptor, sleeping a while, and finding the running program's own file. All are safe in a
+// signal handler.
 #include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,6 +29,9 @@ struct WriteCalls {
 // waits for room up to patienceMs from the last progress. A write that takes nothing sets
 // errno to ENOSPC; a patience that runs out sets ETIMEDOUT.
 Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCalls& calls = {});
+
+// Sleeps for the time, the whole of it even when signals interrupt it.
+void sleepFor(long nanoseconds);
 
 // The running program's own file into path (size bytes, ended by a NUL); false when it cannot
 // be read or does not fit.

@@ -91,20 +91,6 @@ int openTerminalDevice() {
     }
 }
 
-bool readModes(int fd, termios& modes) {
-    for (int tries = 0; tries < 100; ++tries) {
-        if (tcgetattr(fd, &modes) == 0) return true;
-        if (errno != EINTR && errno != EAGAIN) return false;
-    }
-    return false;
-}
-
-void setModes(int fd, const termios& modes) {
-    for (int tries = 0; tries < 100; ++tries) {
-        if (tcsetattr(fd, TCSANOW, &modes) == 0 || (errno != EINTR && errno != EAGAIN)) return;
-    }
-}
-
 // The library reads the terminal's description from files, and an interrupted read counts as
 // a missing description there: a failed start is tried again before the type counts as unknown.
 SCREEN* startLibrary(FILE* output, FILE* input) {
@@ -190,7 +176,7 @@ void Terminal::start() {
     run->fd = fileno(out);
     run->inputFd = fileno(in);
     termios found{};
-    const bool haveFound = readModes(run->fd, found);
+    const bool haveFound = readTerminalModes(run->fd, found);
     // The library writes through a descriptor of its own, which each frame points at a batch
     // for a while; the signal guard keeps the terminal's own descriptor.
     const int libraryFd = fcntl(run->fd, F_DUPFD_CLOEXEC, 0);
@@ -203,7 +189,7 @@ void Terminal::start() {
             delscreen(run->screen);
         }
         disarmTerminalGuard();
-        if (haveFound) setModes(run->fd, found);
+        if (haveFound) setTerminalModes(run->fd, found);
         if (run->output != nullptr) std::fclose(run->output);
         if (run->tty != nullptr) std::fclose(run->tty);
     };
@@ -242,9 +228,9 @@ void Terminal::start() {
         acceptBothCursorKeyModes();
         // No output flow control: Ctrl-S and Ctrl-Q are keys like any other.
         termios modes{};
-        if (readModes(run->fd, modes)) {
+        if (readTerminalModes(run->fd, modes)) {
             modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-            setModes(run->fd, modes);
+            setTerminalModes(run->fd, modes);
         }
         def_prog_mode();
         run->painter.start();

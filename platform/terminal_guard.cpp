@@ -47,41 +47,13 @@ SetModesCall setModes = ::tcsetattr;
 termios handedModes{};
 bool haveHandedModes = false;
 
-// The calls below are async-signal-safe: they run inside signal handlers too.
-void pause(long nanoseconds) {
-    timespec t{0, nanoseconds};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
-
-// Retries for about a second while the call is interrupted or the terminal is busy, and a few
-// times after an input/output error, which a terminal that is really gone keeps giving.
-bool setModesRetrying(int fd, const termios& modes) {
-    int failed = 0;
-    for (int tries = 0; tries < 200; ++tries) {
-        if (setModes(fd, TCSANOW, &modes) == 0) return true;
-        if (errno == EAGAIN || (errno == EIO && ++failed < 5)) pause(5'000'000);
-        else if (errno != EINTR) return false;
-    }
-    return false;
-}
-
-bool getModesRetrying(int fd, termios& modes) {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (tcgetattr(fd, &modes) == 0) return true;
-        if (errno == EAGAIN) pause(5'000'000);
-        else if (errno != EINTR) return false;
-    }
-    return false;
-}
-
 void putTerminalBack() {
     if (guard.armed == 0) return;
     guard.armed = 0;
     // Given up when the terminal takes nothing for a second: a terminal that never drains must
     // not keep the modes from being put back.
     writeAll(guard.fd, std::string_view(guard.reset.data(), static_cast<std::size_t>(guard.resetLength)), 1000);
-    if (guard.haveModes) setModesRetrying(guard.fd, guard.modes);
+    if (guard.haveModes) setTerminalModes(guard.fd, guard.modes);
 }
 
 extern "C" void onEndingSignal(int sig) {
@@ -134,15 +106,37 @@ void catchSignal(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
+// Async-signal-safe: they run inside signal handlers too.
+// Retries for about a second while the call is interrupted or the terminal is busy, and a few
+// times after an input/output error, which a terminal that is really gone keeps giving.
+bool setTerminalModes(int fd, const termios& modes) {
+    int failed = 0;
+    for (int tries = 0; tries < 200; ++tries) {
+        if (setModes(fd, TCSANOW, &modes) == 0) return true;
+        if (errno == EAGAIN || (errno == EIO && ++failed < 5)) sleepFor(5'000'000);
+        else if (errno != EINTR) return false;
+    }
+    return false;
+}
+
+bool readTerminalModes(int fd, termios& modes) {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (tcgetattr(fd, &modes) == 0) return true;
+        if (errno == EAGAIN) sleepFor(5'000'000);
+        else if (errno != EINTR) return false;
+    }
+    return false;
+}
+
 void armTerminalGuard(int fd) {
     disarmTerminalGuard();
     guard.fd = fd;
     if (haveHandedModes) {
         guard.modes = handedModes;
         guard.haveModes = true;
-        setModesRetrying(fd, handedModes);
+        setTerminalModes(fd, handedModes);
     } else {
-        guard.haveModes = getModesRetrying(fd, guard.modes);
+        guard.haveModes = readTerminalModes(fd, guard.modes);
     }
     // Past a file-size limit a write fails instead of ending the program with the terminal raw.
     struct sigaction sizeLimit{};
@@ -193,7 +187,7 @@ void useTerminalModesFound(const termios& modes) {
     haveHandedModes = true;
 }
 
-bool putTerminalModesBack() { return guard.haveModes && setModesRetrying(guard.fd, guard.modes); }
+bool putTerminalModesBack() { return guard.haveModes && setTerminalModes(guard.fd, guard.modes); }
 
 void useSetModesCall(SetModesCall call) { setModes = call != nullptr ? call : ::tcsetattr; }
 

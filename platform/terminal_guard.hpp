@@ -27,6 +27,12 @@ void useTerminalModesFound(const termios& modes);
 // false when they could not be set.
 bool putTerminalModesBack();
 
+// Sets or reads a terminal's modes, retrying for about a second while the call is interrupted
+// or the terminal busy, and a few times after an input/output error; false when it failed.
+// Safe in a signal handler.
+bool setTerminalModes(int fd, const termios& modes);
+bool readTerminalModes(int fd, termios& modes);
+
 // The call that sets a terminal's modes; tests put a failing one in its place.
 using SetModesCall = int (*)(int fd, int when, const termios* modes);
 void useSetModesCall(SetModesCall call);

@@ -24,6 +24,7 @@
 #include "console/error.hpp"
 #include "platform/spooler/condition.hpp"
 #include "platform/spooler/spooler_api.h"
+#include "platform/system_calls.hpp"  // nowMs alone, inline: the module links nothing of the programs
 
 namespace calc {
 
@@ -38,12 +39,6 @@ constexpr int MaxOptionsLine = 4096;
 // How far the conversation's heap may grow: a server that streams an endless answer runs the
 // child out of memory, not the machine.
 constexpr rlim_t MaxHeapGrowth = rlim_t{64} << 20;
-
-long long nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // A wait on the server goes on, a second at a time, until the deadline.
 int beforeDeadline(http_t*, void* deadline) { return nowMs() < *static_cast<long long*>(deadline) ? 1 : 0; }

@@ -49,6 +49,7 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) { 
 // The user's default destination as libcups chooses it before asking the server: LPDEST,
 // then PRINTER (unless "lp"), then the Default line of ~/.cups/lpoptions, then that of the
 // system's lpoptions; with the options the lpoptions files give it.
+// Not cupsGetNamedDest: it keeps the deadline, but adds the queue's own defaults to the job's options.
 struct Destination {
     std::string name;
     std::string instance;

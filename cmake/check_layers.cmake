@@ -9,8 +9,8 @@
 #     tree, as the compiler's search would find it through the target's view; <x> from the top
 #     only. Whatever it reaches in the tree must lie in a folder the target may use, however
 #     the path is spelt (relative, with "..").
-#   - An absolute path, or a line whose header cannot be read without the preprocessor, is
-#     refused everywhere.
+#   - An absolute path, a ".." path that leads out of the tree, or a line whose header cannot
+#     be read without the preprocessor, is refused everywhere.
 #   - A header from outside the tree is a system header. Files of the blind layers (their test
 #     code aside), and every file of a target that sees only blind layers, may not include the
 #     system's terminal, printing, process or file headers (CALC_DENIED_HEADERS below).
@@ -103,8 +103,13 @@ while(queue)
       set(quoted TRUE)
     endif()
     set(name "${CMAKE_MATCH_3}")
+    if(quoted)
+      set(spelt "\"${name}\"")
+    else()
+      set(spelt "<${name}>")
+    endif()
     if(IS_ABSOLUTE "${name}")
-      breach("${file}" "${text}" "\"${name}\": an absolute path")
+      breach("${file}" "${text}" "${spelt}: an absolute path")
       continue()
     endif()
 
@@ -124,17 +129,20 @@ while(queue)
       cmake_path(NORMAL_PATH found)
       folder_in_tree("${found}" folder)
       if(folder STREQUAL "")
-        breach("${file}" "${text}" "\"${name}\": it lies outside the source tree")
+        breach("${file}" "${text}" "${spelt}: it lies outside the source tree")
       elseif(NOT LAYER_FOLDERS STREQUAL "*" AND NOT folder IN_LIST LAYER_FOLDERS)
         string(REPLACE ";" " " sees "${LAYER_FOLDERS}")
-        breach("${file}" "${text}" "\"${name}\": it reaches ${folder}/, outside its layer (it sees ${sees})")
+        breach("${file}" "${text}" "${spelt}: it reaches ${folder}/, outside its layer (it sees ${sees})")
       else()
         list(APPEND queue "${found}")
       endif()
+    elseif(name MATCHES "(^|/)\\.\\.(/|$)")
+      # Not in the tree, yet climbing: from a view it would reach the views of other targets.
+      breach("${file}" "${text}" "${spelt}: a path that climbs out of the source tree")
     elseif(deny)
       foreach(pattern IN LISTS CALC_DENIED_HEADERS)
         if(name MATCHES "^(${pattern})$")
-          breach("${file}" "${text}" "<${name}>: a system header of the terminal, printing, process or file kind, kept out of the model, the desk and the screen families")
+          breach("${file}" "${text}" "${spelt}: a system header of the terminal, printing, process or file kind, kept out of the model, the desk and the screen families")
           break()
         endif()
       endforeach()

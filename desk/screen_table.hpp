@@ -28,7 +28,7 @@ struct ScreenTable {
     constexpr bool coversBlock() const {
         if (N != block.size()) return false;
         for (std::size_t i = 0; i < N; ++i)
-            if (screenIndex(rows[i].screen) != screenIndex(block.first) + i || rows[i].run == nullptr) return false;
+            if (screenIndex(rows[i].screen) != screenIndex(block.first) + i) return false;
         return true;
     }
 

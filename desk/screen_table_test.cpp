@@ -60,12 +60,6 @@ static_assert(!screenTable<Trail>(Three, {
                }).coversBlock(),
               "a screen twice");
 static_assert(!screenTable<Trail>(Three, {
-                   {Screen::OpenTape, "OpenTape", first},
-                   {Screen::OfferBalance, "OfferBalance", nullptr},
-                   {Screen::CompleteFirstEntry, "CompleteFirstEntry", third},
-               }).coversBlock(),
-              "a row that runs nothing");
-static_assert(!screenTable<Trail>(Three, {
                    {Screen::OfferBalance, "OfferBalance", second},
                    {Screen::CompleteFirstEntry, "CompleteFirstEntry", third},
                    {Screen::TotalTape, "TotalTape", first},

@@ -1,8 +1,9 @@
 # Checks every include of one target against its layer, whatever the compiler would make of
 # it: cmake -DINPUT=<target>.layers.cmake -P check_layers.cmake. The input file names the
 # target, the source tree, the folders the target may include from ("*" for the whole tree),
-# whether its view holds only the blind layers, its sources, the stamp to write when all is
-# well and the dependency file listing every file read.
+# the blind layers and the headers denied to them (from layers.cmake), whether the target's
+# view holds only blind layers, its sources, the stamp to write when all is well and the
+# dependency file listing every file read.
 #
 # Each source and each header of ours that it reaches is read; for every #include line:
 #   - "x" is looked up in the including file's folder first, then from the top of the source
@@ -13,22 +14,12 @@
 #     be read without the preprocessor, is refused everywhere.
 #   - A header from outside the tree is a system header. Files of the blind layers (their test
 #     code aside), and every file of a target that sees only blind layers, may not include the
-#     system's terminal, printing, process or file headers (CALC_DENIED_HEADERS below).
+#     system's terminal, printing, process or file headers (LAYER_DENIED_HEADERS).
 # Each breach is printed as "layer breach: <file>:<line>: ..." and the check fails.
 
 cmake_minimum_required(VERSION 3.20)
 
 include(${INPUT})
-
-# The blind layers: the model, the desk and the screen families know nothing of the machine.
-set(CALC_BLIND_FOLDERS console desk adding checkbook profit)
-# Headers of the terminal, printing, process or file kind, as regular expressions.
-set(CALC_DENIED_HEADERS
-  "n?curses(w)?\\.h" "ncursesw?/.*" "term\\.h" "termios\\.h" "termio\\.h" "sgtty\\.h" "unctrl\\.h"
-  "panel\\.h" "form\\.h" "menu\\.h" "pty\\.h" "utmp\\.h" "utmpx\\.h"
-  "cups/.*"
-  "unistd\\.h" "fcntl\\.h" "sys/.*" "signal\\.h" "csignal" "dlfcn\\.h" "spawn\\.h" "poll\\.h" "wait\\.h"
-  "pwd\\.h" "grp\\.h" "dirent\\.h" "fstream" "filesystem")
 
 set(breaches "")
 
@@ -68,7 +59,7 @@ function(blind_file file out)
   folder_in_tree("${file}" folder)
   get_filename_component(name "${file}" NAME)
   set(blind FALSE)
-  if(folder IN_LIST CALC_BLIND_FOLDERS AND NOT name MATCHES "_test\\.cpp$|_testing\\.hpp$")
+  if(folder IN_LIST LAYER_BLIND_FOLDERS AND NOT name MATCHES "_test\\.cpp$|_testing\\.hpp$")
     set(blind TRUE)
   endif()
   set(${out} ${blind} PARENT_SCOPE)
@@ -140,7 +131,7 @@ while(queue)
       # Not in the tree, yet climbing: from a view it would reach the views of other targets.
       breach("${file}" "${text}" "${spelt}: a path that climbs out of the source tree")
     elseif(deny)
-      foreach(pattern IN LISTS CALC_DENIED_HEADERS)
+      foreach(pattern IN LISTS LAYER_DENIED_HEADERS)
         if(name MATCHES "^(${pattern})$")
           breach("${file}" "${text}" "${spelt}: a system header of the terminal, printing, process or file kind, kept out of the model, the desk and the screen families")
           break()

@@ -29,7 +29,16 @@ function(calc_layer target)
   set_property(TARGET ${target} PROPERTY CALC_LAYER_VIEW ${ARGN})
 endfunction()
 
+# The blind layers: the model, the desk and the screen families know nothing of the machine.
+# Their files (test code aside), and every target that sees only them, may not include these
+# system headers of the terminal, printing, process or file kind (regular expressions).
 set(CALC_BLIND_LAYERS console desk adding checkbook profit)
+set(CALC_DENIED_HEADERS
+  "n?curses(w)?\\.h" "ncursesw?/.*" "term\\.h" "termios\\.h" "termio\\.h" "sgtty\\.h" "unctrl\\.h"
+  "panel\\.h" "form\\.h" "menu\\.h" "pty\\.h" "utmp\\.h" "utmpx\\.h"
+  "cups/.*"
+  "unistd\\.h" "fcntl\\.h" "sys/.*" "signal\\.h" "csignal" "dlfcn\\.h" "spawn\\.h" "poll\\.h" "wait\\.h"
+  "pwd\\.h" "grp\\.h" "dirent\\.h" "fstream" "filesystem")
 
 # calc_layer_check(target): the check step of one target, run before any of its sources
 # compiles. A target without a view of its own sees the whole tree.
@@ -58,14 +67,24 @@ function(calc_layer_check target)
     return()
   endif()
   set(base ${CMAKE_BINARY_DIR}/layers/checks/${target})
-  file(WRITE ${base}.input.cmake
+  string(CONCAT input
     "set(LAYER_TARGET \"${target}\")\n"
     "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\n"
     "set(LAYER_FOLDERS \"${view}\")\n"
     "set(LAYER_BLIND_VIEW ${blind})\n"
+    "set(LAYER_BLIND_FOLDERS \"${CALC_BLIND_LAYERS}\")\n"
+    "set(LAYER_DENIED_HEADERS [==[${CALC_DENIED_HEADERS}]==])\n"
     "set(LAYER_SOURCES \"${checked}\")\n"
     "set(LAYER_STAMP \"${base}.checked\")\n"
     "set(LAYER_DEPFILE \"${base}.d\")\n")
+  # Written only when it changes, so that configuring again does not repeat every check.
+  set(written "")
+  if(EXISTS ${base}.input.cmake)
+    file(READ ${base}.input.cmake written)
+  endif()
+  if(NOT written STREQUAL input)
+    file(WRITE ${base}.input.cmake "${input}")
+  endif()
   add_custom_command(OUTPUT ${base}.checked
     COMMAND ${CMAKE_COMMAND} -DINPUT=${base}.input.cmake -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake ${base}.input.cmake ${checked}

@@ -4,6 +4,7 @@
 #include "adding/printed_tape.hpp"
 #include "adding/tape.hpp"
 #include "adding/tape_menu.hpp"
+#include "desk/screen_table.hpp"
 
 namespace calc {
 
@@ -17,20 +18,26 @@ void resetTotals(AddingState& state) {
     state.carriedBalance = 0;
 }
 
-Screen runAdding(Screen screen, Session& session, AddingState& state) {
-    switch (screen) {
-    case Screen::OpenTape: return openTape(session, state);
-    case Screen::OfferBalance: return offerBalance(session, state);
-    case Screen::CompleteFirstEntry: return completeFirstEntry(session, state);
-    case Screen::TotalTape: return totalTape(session, state);
-    case Screen::TapeSubMenu: return tapeSubMenu(session, state);
-    case Screen::MultiplyScreen: return multiplyScreen(session, state);
-    case Screen::MultiplySubMenu: return multiplySubMenu(session, state);
-    case Screen::DivideScreen: return divideScreen(session, state);
-    case Screen::DivideSubMenu: return divideSubMenu(session, state);
-    case Screen::PrintTape: return printTape(session, state);
-    default: return Screen::MainMenu;
-    }
-}
+namespace {
+
+constexpr auto Screens = screenTable<AddingState>(AddingScreens, {
+    {Screen::OpenTape, "OpenTape", openTape},
+    {Screen::OfferBalance, "OfferBalance", offerBalance},
+    {Screen::CompleteFirstEntry, "CompleteFirstEntry", completeFirstEntry},
+    {Screen::TotalTape, "TotalTape", totalTape},
+    {Screen::TapeSubMenu, "TapeSubMenu", tapeSubMenu},
+    {Screen::MultiplyScreen, "MultiplyScreen", multiplyScreen},
+    {Screen::MultiplySubMenu, "MultiplySubMenu", multiplySubMenu},
+    {Screen::DivideScreen, "DivideScreen", divideScreen},
+    {Screen::DivideSubMenu, "DivideSubMenu", divideSubMenu},
+    {Screen::PrintTape, "PrintTape", printTape},
+});
+static_assert(Screens.coversBlock(), "every screen of the adding machine's block has its row, in list order");
+
+}  // namespace
+
+Screen runAdding(Screen screen, Session& session, AddingState& state) { return Screens.run(screen, session, state); }
+
+std::string_view addingScreenName(Screen screen) { return Screens.name(screen); }
 
 }  // namespace calc

@@ -37,7 +37,9 @@ void clearTapeEntries(AddingState& state);
 // Sets tapeTotal and carriedBalance to 0.
 void resetTotals(AddingState& state);
 
-// Runs one adding-machine screen and returns the screen to go on with.
+// Runs one screen of the adding machine's block and returns the screen to go on with.
 Screen runAdding(Screen screen, Session& session, AddingState& state);
+// The name of a screen of the block, as the source spells it.
+std::string_view addingScreenName(Screen screen);
 
 }  // namespace calc

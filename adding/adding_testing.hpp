@@ -6,7 +6,7 @@
 namespace calc {
 
 // The adding machine's screens with their state, run until a screen of another family comes back.
-using AddingDesk = FamilyDesk<AddingState, runAdding, Screen::OpenTape, Screen::PrintTape>;
+using AddingDesk = FamilyDesk<AddingState, runAdding, AddingScreens>;
 
 // What the main menu's ADDING MACHINE does: the tape's entries cleared, then the tape opened.
 inline bool runTape(AddingDesk& t) {

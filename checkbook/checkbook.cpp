@@ -1,21 +1,29 @@
 #include "checkbook/checkbook.hpp"
 
+#include "desk/screen_table.hpp"
+
 namespace calc {
 
-Screen runCheckbook(Screen screen, Session& session, CheckbookState& state) {
-    switch (screen) {
-    case Screen::CheckbookScreen: return checkbookScreen(session);
-    case Screen::CheckbookMenu: return checkbookMenu(session, state);
-    case Screen::QuickAddStart: return quickAddStart(session);
-    case Screen::QuickAddAskBalance: return quickAddAskBalance(session, state);
-    case Screen::QuickAddCarry: return quickAddCarry(session, state);
-    case Screen::QuickAddRestart: return quickAddRestart(session, state);
-    case Screen::QuickAddClosingMenu: return quickAddClosingMenu(session, state);
-    case Screen::StatementScreen: return statementScreen(session, state);
-    case Screen::DepositEntry: return depositEntry(session, state);
-    case Screen::StatementClosingMenu: return statementClosingMenu(session, state);
-    default: return Screen::MainMenu;
-    }
-}
+namespace {
+
+constexpr auto Screens = screenTable<CheckbookState>(CheckbookScreens, {
+    {Screen::CheckbookScreen, "CheckbookScreen", [](Session& s, CheckbookState&) { return checkbookScreen(s); }},
+    {Screen::CheckbookMenu, "CheckbookMenu", checkbookMenu},
+    {Screen::QuickAddStart, "QuickAddStart", [](Session& s, CheckbookState&) { return quickAddStart(s); }},
+    {Screen::QuickAddAskBalance, "QuickAddAskBalance", quickAddAskBalance},
+    {Screen::QuickAddCarry, "QuickAddCarry", quickAddCarry},
+    {Screen::QuickAddRestart, "QuickAddRestart", quickAddRestart},
+    {Screen::QuickAddClosingMenu, "QuickAddClosingMenu", quickAddClosingMenu},
+    {Screen::StatementScreen, "StatementScreen", statementScreen},
+    {Screen::DepositEntry, "DepositEntry", depositEntry},
+    {Screen::StatementClosingMenu, "StatementClosingMenu", statementClosingMenu},
+});
+static_assert(Screens.coversBlock(), "every screen of the checkbook's block has its row, in list order");
+
+}  // namespace
+
+Screen runCheckbook(Screen screen, Session& session, CheckbookState& state) { return Screens.run(screen, session, state); }
+
+std::string_view checkbookScreenName(Screen screen) { return Screens.name(screen); }
 
 }  // namespace calc

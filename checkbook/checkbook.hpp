@@ -3,6 +3,7 @@
 // checkbook with the bank statement.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "desk/screen_id.hpp"
 #include "desk/session.hpp"
@@ -35,8 +36,10 @@ struct CheckbookState {
     std::string statementChoice;
 };
 
-// Runs one checkbook screen and returns the screen to go on with.
+// Runs one screen of the checkbook's block and returns the screen to go on with.
 Screen runCheckbook(Screen screen, Session& session, CheckbookState& state);
+// The name of a screen of the block, as the source spells it.
+std::string_view checkbookScreenName(Screen screen);
 
 // Screens of the quick add.
 Screen checkbookScreen(Session& s);

@@ -7,7 +7,7 @@
 namespace calc {
 
 // The checkbook's screens with their state, run until a screen of another family comes back.
-using CheckbookDesk = FamilyDesk<CheckbookState, runCheckbook, Screen::CheckbookScreen, Screen::StatementClosingMenu>;
+using CheckbookDesk = FamilyDesk<CheckbookState, runCheckbook, CheckbookScreens>;
 
 // What the main menu's CHECKBOOK does: a clear screen in the tape's frame, then the checkbook.
 inline bool runCheckbookFromMenu(CheckbookDesk& t) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/file_path.hpp"
 #include "platform/system_calls.hpp"
 
 namespace calc {
@@ -143,13 +144,6 @@ public:
 private:
     std::array<bool, EndingSignals.size()> installed_{};
 };
-
-std::string inFolder(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
 
 // Only a regular file with no other name: a FIFO, a device or a link is refused like a file
 // that may not be written.

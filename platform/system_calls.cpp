@@ -9,12 +9,6 @@ namespace calc {
 
 namespace {
 
-long long nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
-
 bool meansGone(int error) {
     return error == EIO || error == ENXIO || error == EPIPE || error == EBADF || error == ENODEV;
 }

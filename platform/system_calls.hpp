@@ -4,6 +4,7 @@
 // signal handler.
 #include <poll.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -29,6 +30,13 @@ struct WriteCalls {
 // waits for room up to patienceMs from the last progress. A write that takes nothing sets
 // errno to ENOSPC; a patience that runs out sets ETIMEDOUT.
 Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCalls& calls = {});
+
+// Milliseconds on the monotonic clock, for deadlines.
+inline long long nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
 
 // Sleeps for the time, the whole of it even when signals interrupt it.
 void sleepFor(long nanoseconds);

@@ -3,6 +3,7 @@
 // of two columns of figures, each over a text page read from a file.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console/amount.hpp"
 #include "desk/screen_id.hpp"
@@ -41,7 +42,9 @@ struct ProfitState {
     EvaluationState evaluation;
 };
 
-// Runs one profit screen and returns the screen to go on with.
+// Runs one screen of the profit block and returns the screen to go on with.
 Screen runProfit(Screen screen, Session& session, ProfitState& state);
+// The name of a screen of the block, as the source spells it.
+std::string_view profitScreenName(Screen screen);
 
 }  // namespace calc

@@ -11,7 +11,7 @@
 namespace calc {
 
 // The profit screens with their state, run until a screen of another family comes back.
-using ProfitDesk = FamilyDesk<ProfitState, runProfit, Screen::ProfitMenu, Screen::EvaluateProfit>;
+using ProfitDesk = FamilyDesk<ProfitState, runProfit, ProfitScreens>;
 
 }  // namespace calc
 

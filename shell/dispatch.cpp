@@ -1,6 +1,7 @@
 #include "shell/dispatch.hpp"
 
 #include "desk/error_report.hpp"
+#include "desk/screen_table.hpp"
 #include "shell/error_handler.hpp"
 #include "shell/instructions.hpp"
 #include "shell/main_menu.hpp"
@@ -8,39 +9,37 @@
 
 namespace calc {
 
+namespace {
+
+constexpr auto Screens = screenTable<Desk>(ShellScreens, {
+    {Screen::MainMenu, "MainMenu", [](Session&, Desk& desk) { return mainMenu(desk); }},
+    {Screen::ResetScreenAndMainMenu, "ResetScreenAndMainMenu", [](Session&, Desk& desk) { return resetScreenAndMainMenu(desk); }},
+    {Screen::ResetTotalsAndMainMenu, "ResetTotalsAndMainMenu", [](Session&, Desk& desk) { return resetTotalsAndMainMenu(desk); }},
+    {Screen::Instructions, "Instructions", [](Session& s, Desk&) { return showInstructions(s); }},
+    {Screen::Quit, "Quit", [](Session&, Desk&) { return Screen::Quit; }},
+});
+static_assert(Screens.coversBlock(), "every screen of the shell's block has its row, in list order");
+
+// The blocks follow each other from the first screen to the end of the list, so every screen
+// lies in one of the families below.
+static_assert(screenIndex(ShellScreens.first) == 0 && ShellScreens.end == AddingScreens.first &&
+              AddingScreens.end == CheckbookScreens.first && CheckbookScreens.end == ProfitScreens.first &&
+              ProfitScreens.end == Screen::End);
+
+}  // namespace
+
 Screen runScreen(Screen screen, Desk& desk) {
-    switch (screen) {
-    case Screen::MainMenu: return mainMenu(desk);
-    case Screen::ResetScreenAndMainMenu: return resetScreenAndMainMenu(desk);
-    case Screen::ResetTotalsAndMainMenu: return resetTotalsAndMainMenu(desk);
-    case Screen::Instructions: return showInstructions(desk.session);
-    case Screen::Quit: return Screen::Quit;
-    case Screen::OpenTape:
-    case Screen::OfferBalance:
-    case Screen::CompleteFirstEntry:
-    case Screen::TotalTape:
-    case Screen::TapeSubMenu:
-    case Screen::MultiplyScreen:
-    case Screen::MultiplySubMenu:
-    case Screen::DivideScreen:
-    case Screen::DivideSubMenu:
-    case Screen::PrintTape: return runAdding(screen, desk.session, desk.adding);
-    case Screen::CheckbookScreen:
-    case Screen::CheckbookMenu:
-    case Screen::QuickAddStart:
-    case Screen::QuickAddAskBalance:
-    case Screen::QuickAddCarry:
-    case Screen::QuickAddRestart:
-    case Screen::QuickAddClosingMenu:
-    case Screen::StatementScreen:
-    case Screen::DepositEntry:
-    case Screen::StatementClosingMenu: return runCheckbook(screen, desk.session, desk.checkbook);
-    case Screen::ProfitMenu:
-    case Screen::ProfitChart:
-    case Screen::ItemSellingPrice:
-    case Screen::EvaluateProfit: return runProfit(screen, desk.session, desk.profit);
-    }
-    return Screen::MainMenu;
+    if (AddingScreens.holds(screen)) return runAdding(screen, desk.session, desk.adding);
+    if (CheckbookScreens.holds(screen)) return runCheckbook(screen, desk.session, desk.checkbook);
+    if (ProfitScreens.holds(screen)) return runProfit(screen, desk.session, desk.profit);
+    return Screens.run(screen, desk.session, desk);
+}
+
+std::string_view screenName(Screen screen) {
+    if (AddingScreens.holds(screen)) return addingScreenName(screen);
+    if (CheckbookScreens.holds(screen)) return checkbookScreenName(screen);
+    if (ProfitScreens.holds(screen)) return profitScreenName(screen);
+    return Screens.name(screen);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The dispatch loop of calcmain: every screen is a state; a raised error abandons the
 // screen in progress and is caught in one place, printerErrorHandler.
 #include <optional>
+#include <string_view>
 
 #include "console/error.hpp"
 #include "shell/desk.hpp"
@@ -10,6 +11,9 @@ namespace calc {
 
 // Runs one screen and returns the next.
 Screen runScreen(Screen screen, Desk& desk);
+
+// The name of a screen as the source spells it ("TapeSubMenu").
+std::string_view screenName(Screen screen);
 
 // Runs calcmain from start-up until QUIT. Returns the error that ended the program when an
 // error arose while the handler itself was running (errorReport has been shown then).

@@ -95,13 +95,13 @@ public:
     int error = 0;
 
 protected:
-    // Runs step on each screen from first while first <= screen <= last.
+    // Runs step on each screen from first while the screen lies in the block.
     template <class Step>
-    bool runScreens(Screen first, Screen lowest, Screen highest, Step step) {
+    bool runScreens(Screen first, ScreenBlock block, Step step) {
         error = 0;
         current = first;
         try {
-            while (current >= lowest && current <= highest) current = step(current);
+            while (block.holds(current)) current = step(current);
         } catch (const ScriptEnded&) {
         } catch (const RaisedError& e) {
             error = e.code();
@@ -110,16 +110,15 @@ protected:
     }
 };
 
-// A family's screens and state: Run is the family's runner, its screens lie from First to Last
-// in the screen list.
-template <class State, Screen (*Run)(Screen, Session&, State&), Screen First, Screen Last>
+// A family's screens and state: Run is the family's runner, Block its screens in the list.
+template <class State, Screen (*Run)(Screen, Session&, State&), ScreenBlock Block>
 class FamilyDesk : public FamilyFixture {
 public:
     using FamilyFixture::FamilyFixture;
 
     // Runs the family from its screen first. Returns true when the program would have ended.
     bool runFrom(Screen first) {
-        return runScreens(first, First, Last, [this](Screen s) { return Run(s, session, state); });
+        return runScreens(first, Block, [this](Screen s) { return Run(s, session, state); });
     }
 
     State state;

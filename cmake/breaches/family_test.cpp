@@ -1,2 +1,3 @@
-// Must not compile in a screen family's test view: a family is tested without the shell above it.
-#include "shell/desk.hpp"
+// Must not build in a screen family's test view: a family is tested without the shell above it.
+#include "testsupport/family_fixture.hpp"
+#include "shell/desk.hpp"  // the breach

@@ -1,2 +1,3 @@
-// Must not compile in the checkbook's view: one screen family never reaches into another.
-#include "adding/adding.hpp"
+// Must not build in the checkbook's view: one screen family never reaches into another.
+#include "checkbook/checkbook.hpp"
+#include "adding/adding.hpp"  // the breach

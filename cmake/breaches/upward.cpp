@@ -1,2 +1,3 @@
-// Must not compile in the console's view: the model knows nothing of the screens above it.
-#include "desk/session.hpp"
+// Must not build in the console's view: the model knows nothing of the screens above it.
+#include "console/screen.hpp"
+#include "desk/session.hpp"  // the breach

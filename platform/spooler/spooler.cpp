@@ -24,6 +24,7 @@
 #include "console/error.hpp"
 #include "platform/spooler/condition.hpp"
 #include "platform/spooler/spooler_api.h"
+#include "platform/system_calls.hpp"  // nowMs alone, inline: the module links nothing of the programs
 
 namespace calc {
 
@@ -39,12 +40,6 @@ constexpr int MaxOptionsLine = 4096;
 // child out of memory, not the machine.
 constexpr rlim_t MaxHeapGrowth = rlim_t{64} << 20;
 
-long long nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // A wait on the server goes on, a second at a time, until the deadline.
 int beforeDeadline(http_t*, void* deadline) { return nowMs() < *static_cast<long long*>(deadline) ? 1 : 0; }
 
@@ -54,6 +49,7 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) { 
 // The user's default destination as libcups chooses it before asking the server: LPDEST,
 // then PRINTER (unless "lp"), then the Default line of ~/.cups/lpoptions, then that of the
 // system's lpoptions; with the options the lpoptions files give it.
+// Not cupsGetNamedDest: it keeps the deadline, but adds the queue's own defaults to the job's options.
 struct Destination {
     std::string name;
     std::string instance;

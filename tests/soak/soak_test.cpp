@@ -43,15 +43,6 @@ constexpr std::size_t BetweenRunsSlackBlocks = 2;
 constexpr std::size_t WithinRunSlackBytes = 32 * 1024;
 constexpr std::size_t WithinRunSlackBlocks = 256;
 
-constexpr std::array<std::string_view, 29> ScreenNames{
-    "MainMenu", "ResetScreenAndMainMenu", "ResetTotalsAndMainMenu", "Instructions", "Quit", "OpenTape", "OfferBalance",
-    "CompleteFirstEntry", "TotalTape", "TapeSubMenu", "MultiplyScreen", "MultiplySubMenu",
-    "DivideScreen", "DivideSubMenu", "PrintTape", "CheckbookScreen", "CheckbookMenu",
-    "QuickAddStart", "QuickAddAskBalance", "QuickAddCarry", "QuickAddRestart", "QuickAddClosingMenu",
-    "StatementScreen", "DepositEntry", "StatementClosingMenu", "ProfitMenu", "ProfitChart",
-    "ItemSellingPrice", "EvaluateProfit"};
-static_assert(static_cast<std::size_t>(Screen::EvaluateProfit) + 1 == ScreenNames.size());
-
 constexpr std::string_view HandlerMessage = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY";
 
 std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
@@ -153,8 +144,8 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
     RandomKeyDevice device(seed, keys, StepBudget);
     RecordingPrinter printer;
     const FixedClock clock{Date{2026, 7, 4}};
-    std::array<long, ScreenNames.size()> visits{};
-    std::array<long, ScreenNames.size()> handled{};  // keys at the error message, by the screen that raised
+    std::array<long, ScreenCount> visits{};
+    std::array<long, ScreenCount> handled{};  // keys at the error message, by the screen that raised
     const Desk* running = nullptr;
     long runs = 0, quits = 0, fatalEnds = 0, handlerWaits = 0, printedBytes = 0;
     // The live heap between runs (first after the warm-up, highest since, after the last run)
@@ -182,7 +173,7 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
     auto failure = [&](const std::string& what, const ScreenBuffer& screen, Screen current) {
         return what + "\nseed " + std::to_string(seed) + " (CALC_SOAK_SEED=" + std::to_string(seed) +
                " repeats it), after " + std::to_string(device.keysGiven()) + " keys, in screen " +
-               std::string(ScreenNames[static_cast<std::size_t>(current)]) + "\nlast keys: " + device.lastKeys() +
+               std::string(screenName(current)) + "\nlast keys: " + device.lastKeys() +
                "\nscreen:\n" + dump(screen);
     };
 
@@ -244,13 +235,13 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
                 atEnd.blocks, highestWithin.bytes, highestWithin.blocks);
     std::string reached;
     for (std::size_t i = 0; i < visits.size(); ++i) {
-        reached += " " + std::string(ScreenNames[i]) + "=" + std::to_string(visits[i]);
-        EXPECT_GT(visits[i], 0) << ScreenNames[i] << " was never reached (seed " << seed << ")";
+        reached += " " + std::string(screenName(static_cast<Screen>(i))) + "=" + std::to_string(visits[i]);
+        EXPECT_GT(visits[i], 0) << screenName(static_cast<Screen>(i)) << " was never reached (seed " << seed << ")";
     }
     std::printf("soak: screens entered:%s\n", reached.c_str());
     std::string raisers;
     for (std::size_t i = 0; i < handled.size(); ++i)
-        if (handled[i] > 0) raisers += " " + std::string(ScreenNames[i]) + "=" + std::to_string(handled[i]);
+        if (handled[i] > 0) raisers += " " + std::string(screenName(static_cast<Screen>(i))) + "=" + std::to_string(handled[i]);
     std::printf("soak: keys at the error message, by the screen that raised the error:%s\n", raisers.c_str());
 
     EXPECT_GT(handlerWaits, 0) << "the printer error handler never ran";

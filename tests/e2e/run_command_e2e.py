@@ -18,7 +18,8 @@ Without "root", as any user:
 3. calcmain told to print into a missing folder, then into a folder it may not write (as a
    normal user): the printer message, nothing filed; once the folder is there, the same tape
    prints as printout-1.txt. A misspelt option is refused with status 2 before the terminal
-   is touched.
+   is touched. monsetup given the option hands it on to calcmain, and the folder wins over
+   the environment's folder and over PRINTER and LPDEST.
 4. SIGTERM to the run command while calcmain runs ends it within a second, the terminal given
    back; no process of the program's and no folder of its own is left.
 5. A working folder writable by others, one that is a link, and HOME unset with no usable
@@ -292,6 +293,31 @@ def folder_not_ready(tree):
     print("folder not ready, then ready: ok")
 
 
+def monsetup_hands_the_folder_on(tree):
+    """The option given to monsetup reaches calcmain, and a folder wins over a CUPS destination."""
+    out = os.path.join(tree.root, "handed on")
+    os.mkdir(out)
+    work = os.path.join(tree.root, "monsetup-work")
+    os.mkdir(work)
+    env = tree.env(PRINTER="tape", LPDEST="tape", VORTELLIBUS_PRINT_FOLDER=os.path.join(tree.root, "elsewhere"))
+    t = Term(os.path.join(tree.path, "build", "monsetup"), ["--print-folder", out], work, env)
+    try:
+        t.start_through_monsetup()
+        t.total_tape()
+        t.choose_print("HANDED ON")
+        t.wait_for(t.at_sub_menu, "the sub menu after printing")
+        t.child.send("4\r5\r")
+        if t.wait_end(timeout=30) != 0:
+            fail("the run did not end well")
+    finally:
+        t.close()
+    if os.listdir(out) != ["printout-1.txt"] or not is_printout(read(os.path.join(out, "printout-1.txt")), "HANDED ON"):
+        fail("the folder handed on holds %r" % os.listdir(out))
+    if "calcmain: 1 printout filed in %s\r\n" % out not in t.stderr_text():
+        fail("calcmain did not say where it filed the printout")
+    print("monsetup hands the folder on: ok")
+
+
 # 4. ------------------------------------------------------------------------------------
 
 def program_processes(tree):
@@ -475,6 +501,7 @@ def main():
              (("nothing lost at the end", nothing_lost_at_the_end),
               ("earlier files and links kept", earlier_files_and_links_kept),
               ("folder not ready", folder_not_ready),
+              ("monsetup hands the folder on", monsetup_hands_the_folder_on),
               ("SIGTERM ends the program", sigterm_ends_it),
               ("working folders refused", working_folder_refused)))
     failed = False

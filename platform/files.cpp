@@ -198,6 +198,22 @@ int linkNumbered(int folderFd, const char* from, int flags, std::string_view ste
     return ENOSPC;
 }
 
+// Files bytes through a named temporary file beside the printouts, removed again whatever
+// happens; for a file system without unnamed files.
+int fileNumberedByName(const std::string& folder, int folderFd, std::string_view stem, std::string_view suffix,
+                       std::string_view bytes, long* number) {
+    TemporaryGuard guard;
+    std::string temporary;
+    const int fd = guard.create(inFolder(folder, "." + std::string(stem) + std::to_string(::getpid())), temporary,
+                                O_NOFOLLOW);
+    if (fd < 0) return errno;
+    int error = finish(fd, bytes);
+    if (error == 0) error = linkNumbered(folderFd, temporary.c_str(), 0, stem, suffix, number);
+    retrying([&] { return calls.unlink(temporary.c_str()); });
+    guard.gone();
+    return error;
+}
+
 }  // namespace
 
 FileCalls systemFileCalls() {
@@ -302,31 +318,24 @@ int fileNumbered(const std::string& folder, std::string_view stem, std::string_v
     const int folderFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) return errno;
     int error = 0;
+    bool byName = false;
     const int fd = openRetrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         // An unnamed file has no name to leave behind: a failure or a signal only drops it.
         error = finish(fd, bytes, false);
         if (error == 0) {
+            // Named through /proc, which needs no privilege; without /proc, by a named file instead.
             const std::string self = "/proc/self/fd/" + std::to_string(fd);
             error = linkNumbered(folderFd, self.c_str(), AT_SYMLINK_FOLLOW, stem, suffix, number);
+            byName = error == ENOENT && ::access("/proc/self/fd", F_OK) != 0;
         }
-        if (closeOnce(fd) != 0 && error == 0) error = errno;
-    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-        TemporaryGuard guard;
-        std::string temporary;
-        const int named = guard.create(inFolder(folder, "." + std::string(stem) + std::to_string(::getpid())),
-                                       temporary, O_NOFOLLOW);
-        if (named < 0) {
-            error = errno;
-        } else {
-            error = finish(named, bytes);
-            if (error == 0) error = linkNumbered(folderFd, temporary.c_str(), 0, stem, suffix, number);
-            retrying([&] { return calls.unlink(temporary.c_str()); });
-        }
-        guard.gone();
+        // Once durable and named, the printout is filed whatever the close says.
+        closeOnce(fd);
     } else {
         error = errno;
+        byName = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
     }
+    if (byName) error = fileNumberedByName(folder, folderFd, stem, suffix, bytes, number);
     closeOnce(folderFd);
     return error;
 }

@@ -33,9 +33,9 @@ check_working_folder() {
   if [ -e "$work" ]; then
     [ -d "$work" ] || refuse "it is not a folder"
     local owner mode
-    read -r owner mode < <(stat -c '%u %a' -- "$work")
+    read -r owner mode < <(stat -c '%u %a' -- "$work") || refuse "it cannot be looked at"
     [ "$owner" = "$me" ] || refuse "it belongs to another user (uid $owner)"
-    (( (8#$mode & 8#022) == 0 )) || refuse "others may write it (mode $mode)"
+    (( (8#$mode & 8#022) == 0 )) || refuse "group or others may write it (mode $mode)"
   fi
   local home="" above
   [ -n "${HOME:-}" ] && home=$(realpath -m -- "$HOME")
@@ -43,7 +43,8 @@ check_working_folder() {
   while :; do
     if [ -e "$above" ]; then
       local owner mode
-      read -r owner mode < <(stat -L -c '%u %a' -- "$above")
+      read -r owner mode < <(stat -L -c '%u %a' -- "$above") ||
+        refuse "the folder above it, $(printf %q "$above"), cannot be looked at"
       [ "$owner" = "$me" ] || [ "$owner" = 0 ] ||
         refuse "the folder above it, $(printf %q "$above"), belongs to another user (uid $owner)"
       (( (8#$mode & 8#002) == 0 || (8#$mode & 8#1000) != 0 )) ||

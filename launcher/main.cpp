@@ -18,7 +18,7 @@ namespace {
 
 // Names the real folders, so it is built only when asked for.
 std::string helpText() {
-    return "Usage: monsetup [--help] [--version]\n"
+    return "Usage: monsetup [--print-folder=DIR] [--help] [--version]\n"
            "\n"
            "Asks whether the monitor is monochrome or colour, writes the colour file INST.DAT\n"
            "in the current folder and starts calcmain, the VORTELLIBUS adding machine, on the\n"
@@ -29,18 +29,28 @@ std::string helpText() {
            "calcmain reads each text page, profasc, CHARTASC and EVALASC, from the current\n"
            "folder, or when it is not there from the installation's pages folder:\n"
            "  " + calc::pagesFolderForHelp() + "\n"
+           "calcmain prints on the default print destination (CUPS; PRINTER or LPDEST name\n"
+           "another).\n"
            "\n"
-           "  --help     show this text and end\n"
-           "  --version  show the version and end\n";
+           "  --print-folder=DIR  calcmain files each printout in the folder DIR instead, as a\n"
+           "                      new printout-N.txt (the first free N); at the end, it says\n"
+           "                      how many were filed. VORTELLIBUS_PRINT_FOLDER=DIR in the\n"
+           "                      environment does the same. The option wins over the\n"
+           "                      environment, and a folder named either way wins over\n"
+           "                      PRINTER and LPDEST.\n"
+           "  --help              show this text and end\n"
+           "  --version           show the version and end\n";
 }
+
+constexpr const char* Usage = "Usage: monsetup [--print-folder=DIR] [--help] [--version]\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("monsetup");
-    if (const auto status = answerCommandLine(argc, argv, "monsetup", argc > 1 ? helpText() : std::string()))
-        return *status;
+    const CommandLine line = readCommandLine(argc, argv, "monsetup", argc > 1 ? helpText() : std::string(), Usage);
+    if (line.exitStatus) return *line.exitStatus;
     // Past a file-size limit the colour file's write fails and is reported like a full disk;
     // the signal would end the launcher without a word and leave its temporary file behind.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -56,7 +66,7 @@ int main(int argc, char** argv) {
             // ones it finds itself, which are still raw if putting them back failed here.
             const Handover handover(console.screen(), terminalModesFound());
             terminal.handOver();
-            replaceWith(calcmain);
+            replaceWith(calcmain, line.handedOn);  // calcmain's own options, as they were given
         });
         terminal.restore();
     } catch (const std::bad_alloc&) {  // the terminal is put back by now

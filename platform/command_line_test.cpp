@@ -2,38 +2,109 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace calc {
 namespace {
 
-struct Case {
-    std::vector<std::string> args;
-    std::optional<int> status;
-    std::string output;
+const char* noEnvironment(const char*) { return nullptr; }
+
+const char* folderInEnvironment(const char* name) {
+    return std::strcmp(name, "VORTELLIBUS_PRINT_FOLDER") == 0 ? "/env/folder" : nullptr;
+}
+
+const char* emptyInEnvironment(const char* name) {
+    return std::strcmp(name, "VORTELLIBUS_PRINT_FOLDER") == 0 ? "" : nullptr;
+}
+
+struct Answer {
+    CommandLine line;
+    std::string out;
+    std::string err;
 };
 
-TEST(CommandLineTest, AnswersHelpAndVersionAndIgnoresEverythingElse) {
+Answer read(const std::vector<std::string>& args, const char* (*getenv)(const char*) = noEnvironment) {
+    std::vector<char*> argv{const_cast<char*>("calcmain")};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Answer answer;
+    answer.line = readCommandLine(static_cast<int>(argv.size() - 1), argv.data(), "calcmain", "help text\n",
+                               "Usage: calcmain [options]\n", getenv);
+    answer.err = testing::internal::GetCapturedStderr();
+    answer.out = testing::internal::GetCapturedStdout();
+    return answer;
+}
+
+TEST(CommandLineTest, AnswersHelpAndVersionTheFirstOfThemWins) {
     const std::string version = std::string("calcmain ") + CALC_TEST_VERSION + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<int> status;
+        std::string output;
+    };
     const std::vector<Case> cases = {
         {{}, std::nullopt, ""},
-        {{"-x", "INST.DAT", "--colour"}, std::nullopt, ""},
         {{"--help"}, 0, "help text\n"},
-        {{"junk", "--version"}, 0, version},
         {{"--version", "--help"}, 0, version},
         {{"--help", "--version"}, 0, "help text\n"},
-        {{"-h", "-V", "--HELP"}, std::nullopt, ""},
+        {{"--print-folder=x", "--version"}, 0, version},
     };
     for (const auto& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("calcmain")};
-        for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        testing::internal::CaptureStdout();
-        const auto status = answerCommandLine(static_cast<int>(argv.size() - 1), argv.data(), "calcmain", "help text\n");
-        const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, c.status) << c.args.size();
-        EXPECT_EQ(output, c.output);
+        const Answer run = read(c.args);
+        EXPECT_EQ(run.line.exitStatus, c.status) << c.args.size();
+        EXPECT_EQ(run.out, c.output);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A misspelt option must not let the program print somewhere the user did not mean.
+TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithUsageAndStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-x"}, {"INST.DAT"}, {"--colour"}, {"-h"}, {"--HELP"}, {"--print-folders=x"}, {"--print-folder"},
+        {"--print-folder="}, {"--print-folder", ""}, {"junk", "--version"}, {"--print"}, {"--"},
+    };
+    for (const auto& args : cases) {
+        const Answer run = read(args);
+        EXPECT_EQ(run.line.exitStatus, 2) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_NE(run.err.find("Usage: calcmain [options]\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind("calcmain: ", 0), 0u) << run.err;
+    }
+}
+
+TEST(CommandLineTest, ShowsARefusedArgumentWithoutItsControlBytes) {
+    const Answer run = read({"--\x1b]0;x\x07"});
+    EXPECT_EQ(run.line.exitStatus, 2);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\\x1b]0;x\\x07"), std::string::npos) << run.err;
+}
+
+TEST(CommandLineTest, ReadsThePrintFolderFromTheCommandLineBeforeTheEnvironment) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* (*getenv)(const char*);
+        std::string folder;
+        std::vector<std::string> handedOn;
+    };
+    const std::vector<Case> cases = {
+        {{}, noEnvironment, "", {}},
+        {{}, folderInEnvironment, "/env/folder", {}},
+        {{}, emptyInEnvironment, "", {}},
+        {{"--print-folder=/a b"}, noEnvironment, "/a b", {"--print-folder=/a b"}},
+        {{"--print-folder", "out"}, folderInEnvironment, "out", {"--print-folder=out"}},
+        {{"--print-folder=one", "--print-folder", "two"}, noEnvironment, "two", {"--print-folder=two"}},
+        {{"--print-folder", "--help"}, noEnvironment, "--help", {"--print-folder=--help"}},
+        {{"--print-folder==x"}, noEnvironment, "=x", {"--print-folder==x"}},
+    };
+    for (const auto& c : cases) {
+        const Answer run = read(c.args, c.getenv);
+        EXPECT_EQ(run.line.exitStatus, std::nullopt) << run.err;
+        EXPECT_EQ(run.line.settings.printFolder, c.folder);
+        EXPECT_EQ(run.line.handedOn, c.handedOn);
     }
 }
 

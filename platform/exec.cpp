@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "console/error.hpp"
 #include "console/file_path.hpp"
@@ -22,10 +23,12 @@ std::string programBesideThis(std::string_view name) {
     return program;
 }
 
-void replaceWith(const std::string& program) {
+void replaceWith(const std::string& program, const std::vector<std::string>& arguments) {
     const std::string name = program.substr(program.rfind('/') + 1);
-    char* const argv[] = {const_cast<char*>(name.c_str()), nullptr};
-    ::execv(program.c_str(), argv);
+    std::vector<char*> argv{const_cast<char*>(name.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     raiseError(diskErrorCode(errno));
 }
 

@@ -3,6 +3,7 @@
 // the running executable, never one found through the current folder or PATH.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calc {
 
@@ -10,8 +11,8 @@ namespace calc {
 // no such file.
 std::string programBesideThis(std::string_view name);
 
-// Replaces this process with the program (no arguments, same environment and folder).
+// Replaces this process with the program (these arguments, same environment and folder).
 // Returns only by raising: 53 when the file is missing, the disk's code for other failures.
-[[noreturn]] void replaceWith(const std::string& program);
+[[noreturn]] void replaceWith(const std::string& program, const std::vector<std::string>& arguments = {});
 
 }  // namespace calc

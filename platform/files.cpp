@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "console/file_path.hpp"
 #include "platform/system_calls.hpp"
@@ -58,10 +59,11 @@ bool writeFully(int fd, std::string_view bytes) {
     return writeAll(fd, bytes, 1000, WriteCalls{calls.write, ::poll}) == Delivery::Whole;
 }
 
-// Writes, makes the bytes durable and closes: 0 or the first failure's errno.
-int finish(int fd, std::string_view bytes) {
+// Writes, makes the bytes durable and closes (unless told to keep it open): 0 or the first
+// failure's errno.
+int finish(int fd, std::string_view bytes, bool close = true) {
     int error = writeFully(fd, bytes) && retrying([&] { return calls.fsync(fd); }) == 0 ? 0 : errno;
-    if (closeOnce(fd) != 0 && error == 0) error = errno;
+    if (close && closeOnce(fd) != 0 && error == 0) error = errno;
     return error;
 }
 
@@ -122,13 +124,13 @@ public:
 
     // A new file beside the target that no other run is using; its path recorded for the
     // handler before any signal can come in between.
-    int create(const std::string& stem, std::string& path) {
+    int create(const std::string& stem, std::string& path, int flags = 0) {
         const sigset_t ending = endingSet();
         for (int attempt = 0;; ++attempt) {
             path = stem + "." + std::to_string(attempt) + ".tmp";
             sigset_t before;
             ::sigprocmask(SIG_BLOCK, &ending, &before);
-            const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | flags, 0666);
             const int error = errno;
             if (fd >= 0 && path.size() < sizeof temporaryPath) {
                 std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
@@ -166,6 +168,46 @@ int writeInPlace(const std::string& target, std::string_view bytes) {
     return finish(fd, bytes);
 }
 
+// The most numbers tried for a new numbered file; a folder this full has no room.
+constexpr long MostNumbers = 1'000'000;
+
+// Gives the durable file fd (reached by from, a path) the first free numbered name in the
+// folder; the name is made without following or replacing anything.
+int linkNumbered(int folderFd, const char* from, int flags, std::string_view stem, std::string_view suffix,
+                 long* number) {
+    for (long n = 1; n <= MostNumbers; ++n) {
+        const std::string name = std::string(stem) + std::to_string(n) + std::string(suffix);
+        if (retrying([&] { return calls.linkat(AT_FDCWD, from, folderFd, name.c_str(), flags); }) == 0) {
+            if (retrying([&] { return calls.fsync(folderFd); }) != 0) {
+                // Not durable, so not filed: the name goes again.
+                const int error = errno;
+                ::unlinkat(folderFd, name.c_str(), 0);
+                return error;
+            }
+            *number = n;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return ENOSPC;
+}
+
+// Files bytes through a named temporary file beside the printouts, removed again whatever
+// happens; for a file system without unnamed files.
+int fileNumberedByName(const std::string& folder, int folderFd, std::string_view stem, std::string_view suffix,
+                       std::string_view bytes, long* number) {
+    TemporaryGuard guard;
+    std::string temporary;
+    const int fd = guard.create(inFolder(folder, "." + std::string(stem) + std::to_string(::getpid())), temporary,
+                                O_NOFOLLOW);
+    if (fd < 0) return errno;
+    int error = finish(fd, bytes);
+    if (error == 0) error = linkNumbered(folderFd, temporary.c_str(), 0, stem, suffix, number);
+    retrying([&] { return calls.unlink(temporary.c_str()); });
+    guard.gone();
+    return error;
+}
+
 }  // namespace
 
 FileCalls systemFileCalls() {
@@ -181,6 +223,9 @@ FileCalls systemFileCalls() {
         [](int fd) { return ::close(fd); },
         [](const char* from, const char* to) { return ::rename(from, to); },
         [](const char* path) { return ::unlink(path); },
+        [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+            return ::linkat(fromFolder, from, toFolder, to, flags);
+        },
     };
 }
 
@@ -259,6 +304,33 @@ int replaceFile(const std::string& folder, std::string_view name, std::string_vi
     if (error == 0 && retrying([&] { return calls.rename(temporary.c_str(), target.c_str()); }) != 0) error = errno;
     if (error != 0) retrying([&] { return calls.unlink(temporary.c_str()); });
     guard.gone();
+    return error;
+}
+
+int fileNumbered(const std::string& folder, std::string_view stem, std::string_view suffix, std::string_view bytes,
+                 long* number) {
+    const int folderFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return errno;
+    int error = 0;
+    bool byName = false;
+    const int fd = openRetrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        // An unnamed file has no name to leave behind: a failure or a signal only drops it.
+        error = finish(fd, bytes, false);
+        if (error == 0) {
+            // Named through /proc, which needs no privilege; without /proc, by a named file instead.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            error = linkNumbered(folderFd, self.c_str(), AT_SYMLINK_FOLLOW, stem, suffix, number);
+            byName = error == ENOENT && ::access("/proc/self/fd", F_OK) != 0;
+        }
+        // Once durable and named, the printout is filed whatever the close says.
+        closeOnce(fd);
+    } else {
+        error = errno;
+        byName = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+    }
+    if (byName) error = fileNumberedByName(folder, folderFd, stem, suffix, bytes, number);
+    closeOnce(folderFd);
     return error;
 }
 

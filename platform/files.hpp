@@ -56,7 +56,16 @@ private:
 // failure's errno; a link, FIFO or device in place gives EACCES.
 int replaceFile(const std::string& folder, std::string_view name, std::string_view bytes);
 
-// The system calls the two above make, each replaceable by a failing fake in tests.
+// Files bytes in folder as a new file "<stem><N><suffix>", N the first number from 1 whose
+// name is free; an existing file or link of a name is never replaced nor followed. The bytes
+// are written whole and made durable in an unnamed file (O_TMPFILE; where the file system lacks
+// it, a temporary name removed on failure and on an ending signal), which then gets its name,
+// and the folder is made durable after. The mode is 0666 less the umask. Returns 0 and the
+// number in *number, or the failure's errno; nothing is left behind on a failure.
+int fileNumbered(const std::string& folder, std::string_view stem, std::string_view suffix, std::string_view bytes,
+                 long* number);
+
+// The system calls the ones above make, each replaceable by a failing fake in tests.
 struct FileCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*stat)(const char* path, struct stat* st);
@@ -69,6 +78,7 @@ struct FileCalls {
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 };
 // The calls in use; a test changes members and puts systemFileCalls() back afterwards.
 FileCalls& fileCalls();

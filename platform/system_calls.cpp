@@ -60,6 +60,22 @@ Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCal
     return Delivery::Whole;
 }
 
+std::string withoutControlBytes(std::string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += "\\x";
+            shown += Hex[byte >> 4];
+            shown += Hex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 bool runningProgram(char* path, std::size_t size) {
     if (size == 0) return false;
     const ssize_t n = ::readlink("/proc/self/exe", path, size);

@@ -41,6 +41,10 @@ inline long long nowMs() {
 // Sleeps for the time, the whole of it even when signals interrupt it.
 void sleepFor(long nanoseconds);
 
+// The text with each control byte written as \xNN, so that a name from outside can be shown on
+// a terminal.
+std::string withoutControlBytes(std::string_view text);
+
 // The running program's own file into path (size bytes, ended by a NUL); false when it cannot
 // be read or does not fit.
 bool runningProgram(char* path, std::size_t size);

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "desk/error_report.hpp"
 #include "platform/command_line.hpp"
+#include "platform/folder_port.hpp"
 #include "platform/handover.hpp"
 #include "platform/install_paths.hpp"
 #include "platform/spooler/spooler_port.hpp"
@@ -19,7 +21,7 @@ namespace {
 
 // Names the real folders, so it is built only when asked for.
 std::string helpText() {
-    return "Usage: calcmain [--help] [--version]\n"
+    return "Usage: calcmain [--print-folder=DIR] [--help] [--version]\n"
            "\n"
            "The VORTELLIBUS adding machine: a tape with totals and a printed copy, multiply and\n"
            "divide, a checkbook and three profit screens. Usually started by monsetup.\n"
@@ -28,19 +30,41 @@ std::string helpText() {
            "Reads each text page, profasc, CHARTASC and EVALASC, from the current folder, or\n"
            "when it is not there from the installation's pages folder:\n"
            "  " + calc::pagesFolderForHelp() + "\n"
-           "Prints on the default print destination.\n"
+           "Prints on the default print destination (CUPS; PRINTER or LPDEST name another).\n"
            "\n"
-           "  --help     show this text and end\n"
-           "  --version  show the version and end\n";
+           "  --print-folder=DIR  file each printout in the folder DIR instead, as a new\n"
+           "                      printout-N.txt (the first free N); at the end, says how\n"
+           "                      many were filed. VORTELLIBUS_PRINT_FOLDER=DIR in the\n"
+           "                      environment does the same. The option wins over the\n"
+           "                      environment, and a folder named either way wins over\n"
+           "                      PRINTER and LPDEST.\n"
+           "  --help              show this text and end\n"
+           "  --version           show the version and end\n";
 }
+
+constexpr const char* Usage = "Usage: calcmain [--print-folder=DIR] [--help] [--version]\n";
+
+// Says, once the terminal is given back, how many printouts were filed and where.
+struct FiledNote {
+    const std::optional<calc::FolderPort>& folder;
+    ~FiledNote() {
+        if (!folder) return;
+        const std::string note = calc::filedNote("calcmain", *folder);
+        std::fwrite(note.data(), 1, note.size(), stderr);
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("calcmain");
-    if (const auto status = answerCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string()))
-        return *status;
+    const CommandLine line = readCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string(), Usage);
+    if (line.exitStatus) return *line.exitStatus;
+    // A folder named for printing is this program's own destination, before any print server's.
+    std::optional<FolderPort> folderPrinter;
+    if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder);
+    const FiledNote note{folderPrinter};
     // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
     const std::optional<ScreenBuffer> handedOver = receiveHandover();
     std::optional<RaisedError> fatal;
@@ -49,7 +73,8 @@ int main(int argc, char** argv) {
         if (handedOver) terminal.continueFrom(*handedOver);
         terminal.takeOver();  // no terminal, no run: nothing is read or changed before this
         Console console(terminal, handedOver.value_or(ScreenBuffer{}));
-        SpoolerPort printer;
+        SpoolerPort spooler;
+        PrinterPort& printer = folderPrinter ? static_cast<PrinterPort&>(*folderPrinter) : spooler;
         SystemClock clock;
         SystemFiles files;
         Session session(console, printer, clock, files);

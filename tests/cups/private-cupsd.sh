@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # A private print scheduler that touches nothing outside its own folder and that only the
-# user who started it can reach: for the printing tests, and for printing on a machine that
-# has no printer.
+# user who started it can reach: for the printing tests and the benchmarks.
 #
 #   private-cupsd.sh serve DIR
 #       Runs the scheduler in the foreground until it is stopped (SIGTERM) or until the

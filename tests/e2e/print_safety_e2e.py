@@ -8,11 +8,12 @@ Usage: print_safety_e2e.py CALCMAIN
    local users (of 65534, 4242 and 4243, the last two with no passwd entry) can neither
    list, add a queue nor print, through the closed folder or, once the folders are opened
    up, against its policy; the user who started it can, and owns the printout.
-2. The run command's printing (scripts/print-spooler.sh run) into a folder named a b'$;c
-   holding an earlier printout-1.txt and a planted symlink printout-2.txt: two runs file
-   printout-3.txt and printout-4.txt; the earlier file, the link and its target are untouched;
-   the printout of the run under umask 077 is 0600. The scheduler's folder is gone after.
-3. SIGKILL of the run command: its scheduler and its command end.
+2. Printing through the private scheduler into a folder named a b'$;c holding an earlier
+   printout-1.txt and a planted symlink printout-2.txt: two schedulers file printout-3.txt and
+   printout-4.txt; the earlier file, the link and its target are untouched; the printout of
+   the one started under umask 077 is 0600. The scheduler's folder is gone after.
+3. SIGKILL of the process that started the scheduler and a command beside it: the scheduler
+   and the command end.
 4. calcmain against a loopback print server that trickles, streams an endless answer,
    redirects to itself, closes or resets the connection after reading the whole document,
    or answers it with an error:
@@ -36,7 +37,17 @@ from pty_term import PtyTerm
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHEDULER = os.path.join(HERE, "..", "cups", "private-cupsd.sh")
-PRINT_SPOOLER = os.path.join(HERE, "..", "..", "scripts", "print-spooler.sh")
+# A scheduler in a new folder under TMPDIR, as a child of this shell, and a queue filing in $2
+# under the umask $1; the shell's commands follow. The folder goes when the shell ends.
+WITH_SCHEDULER = r'''
+umask "$1"
+spool=$(mktemp -d "$TMPDIR/vortellibus-print.XXXXXX")
+"$SCHEDULER" serve "$spool/scheduler" & scheduler=$!
+trap 'kill -TERM $scheduler 2>/dev/null; wait $scheduler; rm -rf "$spool"' EXIT
+eval "$("$SCHEDULER" queue "$spool/scheduler" "$2")"
+export LPDEST=tape
+shift 2
+'''
 COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
@@ -171,14 +182,13 @@ def spooler_env(root):
     return client_env(root, TMPDIR=tmp, CUPS_SERVER=os.path.join(root, "no-scheduler.sock"))
 
 
-def print_with_run_command(env, out, text, expected, umask):
-    """One run of the run command whose program prints text and waits for printout `expected`."""
+def print_with_scheduler(env, out, text, expected, umask):
+    """One scheduler, started under the umask, prints text; waits for printout `expected`."""
     waiting = 'printf %s "$1" | lp >/dev/null && for i in $(seq 600); do [ -f "$2" ] && exit 0; sleep 0.05; done; exit 1'
-    result = subprocess.run(["sh", "-c", "umask %s; exec \"$@\"" % umask, "sh", PRINT_SPOOLER, "run", out,
-                             "sh", "-c", waiting, "sh", text, os.path.join(out, expected)],
-                            env=env, capture_output=True, text=True, timeout=120)
+    result = subprocess.run(["bash", "-c", WITH_SCHEDULER + waiting, "sh", umask, out, text, os.path.join(out, expected)],
+                            env=dict(env, SCHEDULER=SCHEDULER), capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
-        fail("the run command's printout %s did not land: %s" % (expected, result.stderr))
+        fail("the scheduler's printout %s did not land: %s" % (expected, result.stderr))
 
 
 def own_processes_mentioning(text):
@@ -210,8 +220,8 @@ def printouts_never_destroyed(root):
     planted = os.path.join(out, "printout-2.txt")
     os.symlink(victim, planted)
 
-    print_with_run_command(env, out, "FIRST\r\n", "printout-3.txt", "022")
-    print_with_run_command(env, out, "SECOND\r\n", "printout-4.txt", "077")
+    print_with_scheduler(env, out, "FIRST\r\n", "printout-3.txt", "022")
+    print_with_scheduler(env, out, "SECOND\r\n", "printout-4.txt", "077")
 
     if printouts(out) != ["printout-1.txt", "printout-2.txt", "printout-3.txt", "printout-4.txt"]:
         fail("printouts after two runs: %r" % printouts(out))
@@ -227,7 +237,7 @@ def printouts_never_destroyed(root):
         fail("the planted link was changed")
     leftovers = os.listdir(env["TMPDIR"])
     if leftovers:
-        fail("the run command left %r behind" % leftovers)
+        fail("printing left %r behind" % leftovers)
     if any(name.endswith(".part") for name in os.listdir(out)):
         fail("a temporary printout was left behind: %r" % os.listdir(out))
     print("printouts never destroyed: ok")
@@ -249,11 +259,13 @@ def nothing_left_after_sigkill(root):
     out = os.path.join(root, "out")
     os.makedirs(out)
     started = os.path.join(root, "started")
-    run = subprocess.Popen([PRINT_SPOOLER, "run", out, "sh", "-c", 'echo $$ >"$1.part" && mv "$1.part" "$1" && exec sleep 300',
-                            "sh", started],
-                           env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The command ends with the process that started it, as the scheduler does.
+    command = 'setpriv --pdeathsig HUP -- sh -c \'echo $$ >"$1.part" && mv "$1.part" "$1" && exec sleep 300\' sh "$1"'
+    run = subprocess.Popen(["bash", "-c", WITH_SCHEDULER + command, "sh", "022", out, started],
+                           env=dict(env, SCHEDULER=SCHEDULER), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
     try:
-        wait_until(lambda: os.path.exists(started), "the command under the run command")
+        wait_until(lambda: os.path.exists(started), "the command beside the scheduler")
         spools = os.listdir(env["TMPDIR"])
         if len(spools) != 1:
             fail("expected one scheduler folder, found %r" % spools)

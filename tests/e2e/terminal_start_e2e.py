@@ -77,7 +77,7 @@ class NoTerminalTest(unittest.TestCase):
         cases = [
             ("calcmain, input from /dev/null", [CALCMAIN], "calcmain"),
             ("monsetup, input from /dev/null", [MONSETUP], "monsetup"),
-            ("calcmain with an argument", [CALCMAIN, "-h"], "calcmain"),
+            ("calcmain with an option", [CALCMAIN, "--print-folder=."], "calcmain"),
             ("calcmain, input closed", ["/bin/sh", "-c", 'exec "$0" <&-', CALCMAIN], "calcmain"),
             ("monsetup, input closed, output to a file", ["/bin/sh", "-c", 'exec "$0" <&- >out', MONSETUP], "monsetup"),
         ]

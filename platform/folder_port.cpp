@@ -1,0 +1,86 @@
+#include "platform/folder_port.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/error.hpp"
+#include "platform/files.hpp"
+#include "platform/system_calls.hpp"
+
+namespace calc {
+
+namespace {
+
+constexpr const char* Stem = "printout-";
+constexpr const char* Suffix = ".txt";
+
+template <class Call>
+int retryingInterrupted(Call call) {
+    int result;
+    do {
+        result = call();
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
+
+int printerCodeOf(int error) {
+    switch (error) {
+        case 0:
+            return 0;
+        case ENOSPC:
+        case EDQUOT:
+            return err::OutOfPaper;
+        case ENOENT:
+        case ENOTDIR:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return err::DeviceTimeout;
+        default:
+            return err::DeviceIoError;
+    }
+}
+
+int FolderPort::beginPrintout() {
+    printout_.clear();
+    struct stat st{};
+    if (retryingInterrupted([&] { return ::stat(folder_.c_str(), &st); }) != 0) return printerCodeOf(errno);
+    if (!S_ISDIR(st.st_mode)) return err::DeviceTimeout;
+    if (retryingInterrupted([&] { return ::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS); }) != 0)
+        return printerCodeOf(errno);
+    struct statvfs room{};
+    if (retryingInterrupted([&] { return ::statvfs(folder_.c_str(), &room); }) == 0) {
+        if ((room.f_flag & ST_RDONLY) != 0) return err::DeviceTimeout;
+        // Not one block, or not one file, left.
+        if (room.f_bavail == 0 || (room.f_files > 0 && room.f_favail == 0)) return err::OutOfPaper;
+    }
+    return 0;
+}
+
+int FolderPort::send(std::uint8_t byte) {
+    printout_.push_back(static_cast<char>(byte));
+    return 0;
+}
+
+int FolderPort::endPrintout() {
+    long number = 0;
+    const int error = fileNumbered(folder_, Stem, Suffix, printout_, &number);
+    printout_.clear();
+    if (error == 0) ++filed_;
+    return printerCodeOf(error);
+}
+
+std::string filedNote(std::string_view program, const FolderPort& port) {
+    if (port.filed() == 0) return {};
+    return std::string(program) + ": " + std::to_string(port.filed()) + (port.filed() == 1 ? " printout" : " printouts") +
+           " filed in " + withoutControlBytes(port.folder()) + "\n";
+}
+
+}  // namespace calc

@@ -1,0 +1,42 @@
+#pragma once
+// The first parallel port as a folder: each printout is filed whole as a new text file,
+// printout-N.txt, the first free N. Nothing is opened before the first printout.
+#include <cstdint>
+#include <string>
+
+#include "desk/printer.hpp"
+
+namespace calc {
+
+class FolderPort : public PrinterPort {
+public:
+    explicit FolderPort(std::string folder) : folder_(std::move(folder)) {}
+
+    // The folder's condition: 24 when it is missing, no folder, or may not be written; 27 when
+    // its file system has no room left.
+    int beginPrintout() override;
+    // Bytes are kept until the printout ends.
+    int send(std::uint8_t byte) override;
+    // Files the printout; the code of the condition that stopped it, and then nothing is filed.
+    int endPrintout() override;
+
+    const std::string& folder() const { return folder_; }
+    // How many printouts were filed in this run.
+    long filed() const { return filed_; }
+
+private:
+    std::string folder_;
+    std::string printout_;
+    long filed_ = 0;
+};
+
+// The printer's code for a failed file call's errno: no room is out of paper (27); a folder
+// that is missing or may not be written is not ready (24); anything else an input/output
+// error (57).
+int printerCodeOf(int error);
+
+// The line said when the program ends after filing printouts in the folder, its name shown
+// without control bytes; empty when none were filed.
+std::string filedNote(std::string_view program, const FolderPort& port);
+
+}  // namespace calc

@@ -1,0 +1,238 @@
+#include "platform/folder_port.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.hpp"
+
+namespace calc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Tape = "Groceries\r\n\r\n          1.50\r\n\r\nTOTAL:          $1.50\r\n";
+
+// A fresh folder, removed afterwards.
+class Folder {
+public:
+    Folder() {
+        char name[] = "/tmp/folder_port_test.XXXXXX";
+        path_ = ::mkdtemp(name);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    std::string bytesOf(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+private:
+    fs::path path_;
+};
+
+// Puts the system's calls back at the end of a test that faked some.
+struct FakeCalls {
+    ~FakeCalls() { fileCalls() = systemFileCalls(); }
+};
+
+// One whole printout through the port: the code of its start, or else of its end.
+int print(FolderPort& port, const std::string& bytes) {
+    if (const int code = port.beginPrintout(); code != 0) return code;
+    for (const char c : bytes)
+        if (const int code = port.send(static_cast<std::uint8_t>(c)); code != 0) return code;
+    return port.endPrintout();
+}
+
+TEST(FolderPort, FilesEachPrintoutWholeUnderTheFirstFreeNumber) {
+    Folder folder;
+    FolderPort port(folder.path());
+    const mode_t before = ::umask(027);
+    EXPECT_EQ(print(port, Tape), 0);
+    EXPECT_EQ(print(port, "SECOND\r\n"), 0);
+    ::umask(before);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"printout-1.txt", "printout-2.txt"}));
+    EXPECT_EQ(folder.bytesOf("printout-1.txt"), Tape);
+    EXPECT_EQ(folder.bytesOf("printout-2.txt"), "SECOND\r\n");
+    EXPECT_EQ(fs::status(folder.path() / "printout-1.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(port.filed(), 2);
+
+    // A gap left by a removed printout is the first free number.
+    fs::remove(folder.path() / "printout-1.txt");
+    EXPECT_EQ(print(port, "THIRD\r\n"), 0);
+    EXPECT_EQ(folder.bytesOf("printout-1.txt"), "THIRD\r\n");
+}
+
+// An earlier file and a planted link keep their names, contents and targets.
+TEST(FolderPort, NeverReplacesNorFollowsWhatHoldsAName) {
+    Folder folder;
+    Folder elsewhere;
+    std::ofstream(elsewhere.path() / "victim", std::ios::binary) << "VICTIM";
+    fs::create_symlink(elsewhere.path() / "victim", folder.path() / "printout-1.txt");
+    fs::create_symlink(elsewhere.path() / "absent", folder.path() / "printout-2.txt");
+    std::ofstream(folder.path() / "printout-3.txt", std::ios::binary) << "EARLIER";
+    FolderPort port(folder.path());
+    EXPECT_EQ(print(port, Tape), 0);
+    EXPECT_EQ(folder.names(),
+              (std::vector<std::string>{"printout-1.txt", "printout-2.txt", "printout-3.txt", "printout-4.txt"}));
+    EXPECT_EQ(folder.bytesOf("printout-4.txt"), Tape);
+    EXPECT_EQ(folder.bytesOf("printout-3.txt"), "EARLIER");
+    EXPECT_EQ(elsewhere.bytesOf("victim"), "VICTIM");
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "absent"));
+    EXPECT_EQ(fs::read_symlink(folder.path() / "printout-1.txt"), elsewhere.path() / "victim");
+}
+
+TEST(FolderPort, AFolderThatCannotTakeAPrintoutIsNotReady) {
+    Folder folder;
+    std::ofstream(folder.path() / "file", std::ios::binary) << "x";
+    for (const fs::path& path : {folder.path() / "missing", folder.path() / "file", folder.path() / "missing" / "below",
+                                 folder.path() / "file" / "below"}) {
+        FolderPort port(path);
+        EXPECT_EQ(print(port, Tape), 24) << path;
+        EXPECT_EQ(port.filed(), 0);
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"file"});
+}
+
+TEST(FolderPort, AFolderThatMayNotBeWrittenIsNotReady) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder; the run as a normal user checks this";
+    Folder folder;
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    FolderPort port(folder.path());
+    EXPECT_EQ(print(port, Tape), 24);
+}
+
+TEST(FolderPort, MapsFailuresAsAPrinterReportsThem) {
+    const std::vector<std::pair<int, int>> cases = {
+        {0, 0},           {ENOSPC, 27},  {EDQUOT, 27}, {ENOENT, 24}, {ENOTDIR, 24}, {EACCES, 24},
+        {EPERM, 24},      {EROFS, 24},   {EIO, 57},    {EFBIG, 57},  {ENOMEM, 57},  {ELOOP, 57},
+    };
+    for (const auto& [error, code] : cases) EXPECT_EQ(printerCodeOf(error), code) << error;
+}
+
+// The file calls that fail, one at a time, and the code the printout then ends with.
+struct Fault {
+    const char* what;
+    void (*install)();
+    int code;
+};
+
+const std::vector<Fault>& faults() {
+    static const std::vector<Fault> all = {
+        {"write: disk full", [] { fileCalls().write = [](int, const void*, std::size_t) -> ssize_t { errno = ENOSPC; return -1; }; }, 27},
+        {"write: quota", [] { fileCalls().write = [](int, const void*, std::size_t) -> ssize_t { errno = EDQUOT; return -1; }; }, 27},
+        {"write: takes nothing", [] { fileCalls().write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; }, 27},
+        {"write: half, then disk full",
+         [] {
+             fileCalls().write = [](int fd, const void* b, std::size_t n) -> ssize_t {
+                 if (n > 5) return ::write(fd, b, n / 2);
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         27},
+        {"fsync: input/output", [] { fileCalls().fsync = [](int) { errno = EIO; return -1; }; }, 57},
+        {"open: no room for a file", [] { fileCalls().open = [](const char*, int, mode_t) { errno = ENOSPC; return -1; }; }, 27},
+        {"link: may not", [] { fileCalls().linkat = [](int, const char*, int, const char*, int) { errno = EACCES; return -1; }; }, 24},
+        {"the folder's fsync: input/output",
+         [] {
+             fileCalls().fsync = [](int fd) {
+                 struct stat st{};
+                 if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+                     errno = EIO;
+                     return -1;
+                 }
+                 return ::fsync(fd);
+             };
+         },
+         57},
+    };
+    return all;
+}
+
+// Where the file system has no unnamed files, a named temporary file is used instead.
+void withoutUnnamedFiles() {
+    fileCalls().open = [](const char* path, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return ::open(path, flags, mode);
+    };
+}
+
+// Each fault gives its code and leaves nothing in the folder; once the fault is gone, the same
+// tape prints as printout-1.txt.
+TEST(FolderPort, AFailedPrintoutLeavesNothingAndPrintsOnceTheCauseIsGone) {
+    for (const bool unnamed : {true, false}) {
+        for (const Fault& fault : faults()) {
+            if (!unnamed && std::string(fault.what).rfind("open", 0) == 0) continue;
+            Folder folder;
+            FolderPort port(folder.path());
+            FakeCalls restore;
+            if (!unnamed) withoutUnnamedFiles();
+            fault.install();
+            EXPECT_EQ(print(port, Tape), fault.code) << fault.what << (unnamed ? "" : ", named temporary file");
+            EXPECT_EQ(folder.names(), std::vector<std::string>{}) << fault.what;
+            EXPECT_EQ(port.filed(), 0);
+            fileCalls() = systemFileCalls();
+            if (!unnamed) withoutUnnamedFiles();
+            EXPECT_EQ(print(port, Tape), 0) << fault.what;
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"printout-1.txt"}) << fault.what;
+            EXPECT_EQ(folder.bytesOf("printout-1.txt"), Tape) << fault.what;
+            EXPECT_EQ(port.filed(), 1);
+        }
+    }
+}
+
+TEST(FolderPort, WithoutUnnamedFilesPrintsThroughANamedTemporaryFileNeverALink) {
+    Folder folder;
+    FakeCalls restore;
+    withoutUnnamedFiles();
+    // A link planted where the temporary file goes is not written through.
+    Folder elsewhere;
+    const std::string planted = ".printout-" + std::to_string(::getpid()) + ".0.tmp";
+    fs::create_symlink(elsewhere.path() / "target", folder.path() / planted);
+    FolderPort port(folder.path());
+    EXPECT_EQ(print(port, Tape), 0);
+    EXPECT_EQ(print(port, "SECOND\r\n"), 0);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{planted, "printout-1.txt", "printout-2.txt"}));
+    EXPECT_EQ(folder.bytesOf("printout-2.txt"), "SECOND\r\n");
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "target"));
+}
+
+TEST(FolderPort, TheNoteSaysHowManyWereFiledAndWhereWithoutControlBytes) {
+    Folder folder;
+    const fs::path odd = folder.path() / "a\x1b[2Jb";
+    fs::create_directory(odd);
+    FolderPort port(odd);
+    EXPECT_EQ(filedNote("calcmain", port), "");
+    EXPECT_EQ(print(port, Tape), 0);
+    EXPECT_EQ(filedNote("calcmain", port), "calcmain: 1 printout filed in " + folder.path().string() + "/a\\x1b[2Jb\n");
+    EXPECT_EQ(print(port, Tape), 0);
+    EXPECT_EQ(filedNote("calcmain", port), "calcmain: 2 printouts filed in " + folder.path().string() + "/a\\x1b[2Jb\n");
+}
+
+}  // namespace
+}  // namespace calc

@@ -7,7 +7,7 @@ set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 cd "$source"
 
-scripts/setup.sh
+scripts/setup.sh run
 quietly() {
   local log
   if ! log=$("$@" 2>&1); then

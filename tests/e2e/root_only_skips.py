@@ -34,8 +34,15 @@ def property_of(test, name):
 
 def readable_copy(command, folder):
     """The command with its script (the first .py or .sh argument) replaced by a copy, made
-    with the files beside it, in a folder any user can read."""
+    with the files beside it, in a folder any user can read; or, for a test program of ours,
+    the program replaced by a copy."""
     copied = list(command)
+    program = command[0]
+    if not program.startswith(("/usr/", "/bin/")):
+        shutil.copy2(program, folder)
+        copied[0] = os.path.join(folder, os.path.basename(program))
+        os.chmod(copied[0], 0o755)
+        return copied
     for i, arg in enumerate(command):
         if arg.endswith((".py", ".sh")) and os.path.isfile(arg):
             source = os.path.dirname(arg)

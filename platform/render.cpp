@@ -76,15 +76,22 @@ void ScreenPainter::placeInWindow() {
     left_ = columns > Columns ? (columns - Columns) / 2 : 0;
     if (depth_ == ColourDepth::None) return;
     const bool larger = fits() && (rows > Rows || columns > Columns);
-    if (larger && !margin_) {
-        if (assume_default_colors(-1, -1) == OK) {
-            margin_ = true;
-            plainColours_ = -1;
-        }
-    } else if (!larger && margin_) {
-        margin_ = false;
+    if (larger == margin_) return;
+    forgetPairs();
+    margin_ = larger && assume_default_colors(-1, -1) == OK;
+    if (margin_) {
+        plainColours_ = -1;
+    } else {
         setPlainColours(chosenColours_);
     }
+}
+
+// The pairs are made anew after pair 0 changes: the library keeps its own index of the pairs
+// by their colours, which a pair 0 changed under it leaves a stale entry in.
+void ScreenPainter::forgetPairs() {
+    reset_color_pairs();
+    pairs_.fill(0);
+    nextPair_ = 1;
 }
 
 void ScreenPainter::setPlainColours(int colours) {

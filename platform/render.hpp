@@ -42,6 +42,7 @@ private:
     void choosePlainColours(const ScreenBuffer& screen);
     void placeInWindow();
     void setPlainColours(int colours);
+    void forgetPairs();
     short pairFor(short foreground, short background);
     void setCursor(int visibility);
 

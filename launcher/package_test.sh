@@ -8,6 +8,11 @@
 #                                                   only when nothing of the package is on the
 #                                                   system, else skipped (exit 77)
 set -euo pipefail
+# Checked first, before any folder is entered: the install round trip is root's alone.
+if [ "${3:-}" = install ] && [ "$(id -u)" -ne 0 ]; then
+  echo "SKIPPED: needs root: the install round trip (dpkg -i, dpkg -r, dpkg -P)"
+  exit 77
+fi
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 mode=${3:-contents}
@@ -33,7 +38,6 @@ files=(
 
 if [ "$mode" = install ]; then
   # Checked before anything is built: an install of any kind is never touched.
-  [ "$(id -u)" -eq 0 ] || skip "the install round trip needs root"
   status=$(dpkg-query -W -f='${db:Status-Abbrev}' vortellibus 2>/dev/null || true)
   case "$status" in "" | "un "*) ;; *) skip "vortellibus is already known to dpkg ($status)" ;; esac
   for f in "${files[@]}"; do

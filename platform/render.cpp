@@ -66,7 +66,45 @@ void ScreenPainter::invalidate() {
     clearok(curscr, TRUE);
 }
 
+// Centres the cells in the window. Around them pair 0 shows: in a larger window it stands for
+// the terminal's default colours; in a window of 80x25, and behind the request for a larger
+// one, for the colours chosen for it.
+void ScreenPainter::placeInWindow() {
+    const int rows = getmaxy(stdscr);
+    const int columns = getmaxx(stdscr);
+    top_ = rows > Rows ? (rows - Rows) / 2 : 0;
+    left_ = columns > Columns ? (columns - Columns) / 2 : 0;
+    if (depth_ == ColourDepth::None) return;
+    const bool larger = fits() && (rows > Rows || columns > Columns);
+    if (larger == margin_) return;
+    forgetPairs();
+    margin_ = larger && assume_default_colors(-1, -1) == OK;
+    if (margin_) {
+        plainColours_ = -1;
+    } else {
+        setPlainColours(chosenColours_);
+    }
+}
+
+// The pairs are made anew after pair 0 changes: the library keeps its own index of the pairs
+// by their colours, which a pair 0 changed under it leaves a stale entry in.
+void ScreenPainter::forgetPairs() {
+    reset_color_pairs();
+    pairs_.fill(0);
+    nextPair_ = 1;
+}
+
+void ScreenPainter::setPlainColours(int colours) {
+    plainColours_ = -1;
+    if (colours < 0) {
+        assume_default_colors(-1, -1);
+    } else if (assume_default_colors(colours / 8, colours % 8) == OK) {
+        plainColours_ = colours;
+    }
+}
+
 void ScreenPainter::assumeShown(const ScreenBuffer& screen) {
+    placeInWindow();
     choosePlainColours(screen);
     for (int r = 1; r <= Rows; ++r) {
         for (int c = 1; c <= Columns; ++c) drawCell(r, c, screen.at(r, c));
@@ -94,7 +132,8 @@ void ScreenPainter::choosePlainColours(const ScreenBuffer& screen) {
     }
     const auto most = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
     if (count[static_cast<std::size_t>(most)] == 0) return;
-    if (assume_default_colors(most / 8, most % 8) == OK) plainColours_ = most;
+    chosenColours_ = most;
+    if (!margin_) setPlainColours(most);
 }
 
 short ScreenPainter::pairFor(short foreground, short background) {
@@ -117,10 +156,11 @@ void ScreenPainter::drawCell(int row, int column, Cell cell, bool onErased) {
     const wchar_t text[2] = {glyph.ch, L'\0'};
     cchar_t shown;
     setcchar(&shown, text, attrs, pair, nullptr);
-    mvwadd_wch(stdscr, row - 1, column - 1, &shown);
+    mvwadd_wch(stdscr, top_ + row - 1, left_ + column - 1, &shown);
 }
 
 void ScreenPainter::paint(const ScreenBuffer& screen) {
+    if (!valid_) placeInWindow();
     choosePlainColours(screen);
     if (!valid_) werase(stdscr);
     for (int r = 1; r <= Rows; ++r) {
@@ -132,7 +172,7 @@ void ScreenPainter::paint(const ScreenBuffer& screen) {
     drawn_.cells = screen.cells;
     valid_ = true;
     if (!screen.cursorVisible) setCursor(0);
-    wmove(stdscr, screen.row - 1, screen.col - 1);
+    wmove(stdscr, top_ + screen.row - 1, left_ + screen.col - 1);
 }
 
 void ScreenPainter::revealCursor(const ScreenBuffer& screen) {
@@ -140,6 +180,7 @@ void ScreenPainter::revealCursor(const ScreenBuffer& screen) {
 }
 
 void ScreenPainter::paintTooSmall() {
+    placeInWindow();
     werase(stdscr);
     mvwaddstr(stdscr, 0, 0, EnlargeMessage);
     setCursor(0);

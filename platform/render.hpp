@@ -1,5 +1,7 @@
 #pragma once
-// Draws the 80x25 cells into the terminal library's screen, sending only what changed.
+// Draws the 80x25 cells into the terminal library's screen, sending only what changed. In a
+// larger window the cells stand centred and the margin around them is blank in the terminal's
+// own default colours.
 #include <array>
 #include <cstdint>
 
@@ -38,6 +40,9 @@ private:
     // onErased: the window was just erased, so plain blanks need no drawing.
     void drawCell(int row, int column, Cell cell, bool onErased = false);
     void choosePlainColours(const ScreenBuffer& screen);
+    void placeInWindow();
+    void setPlainColours(int colours);
+    void forgetPairs();
     short pairFor(short foreground, short background);
     void setCursor(int visibility);
 
@@ -45,7 +50,11 @@ private:
     std::array<Glyph, 256> glyphs_{};
     std::array<short, 16 * 8> pairs_{};  // by terminal colours; 0 = not made yet
     int plainColours_ = -1;  // the colours pair 0 stands for, if any (index as in pairs_)
+    int chosenColours_ = -1;  // the colours chosen for pair 0 while no margin shows
     bool plainColoursChosen_ = false;
+    bool margin_ = false;  // pair 0 is the terminal's defaults, for the margin of a larger window
+    int top_ = 0;  // rows above the cells
+    int left_ = 0;  // columns left of the cells
     short nextPair_ = 1;
     ScreenBuffer drawn_{};
     bool valid_ = false;

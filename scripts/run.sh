@@ -57,7 +57,7 @@ check_working_folder() {
 check_working_folder
 
 cd "$source"
-scripts/setup.sh
+scripts/setup.sh run
 quietly() {
   local log
   if ! log=$("$@" 2>&1); then

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh test
 jobs=$(nproc)
 
 # Build folders of its own with every option stated, so that whatever the run command

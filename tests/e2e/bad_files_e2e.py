@@ -18,6 +18,7 @@ import tempfile
 import termios
 import unittest
 
+import root_only
 from pty_term import PtyTerm
 from terminal_e2e import CP437, Screen
 
@@ -374,7 +375,7 @@ def namespace_available():
         return False
 
 
-class UnwritableColourFileTest(BadFileCase):
+class UnwritableColourFileCase(BadFileCase):
     """monsetup in a folder where "INST.DAT" cannot be written: its error report, shown after
     the terminal is put back, an error status, and no file of its own left behind."""
 
@@ -429,6 +430,17 @@ class UnwritableColourFileTest(BadFileCase):
             self.skipTest("no private mount namespace here (needs root or user namespaces): "
                           "no read-only or small file system can be made")
 
+
+class UnwritableColourFileTest(UnwritableColourFileCase):
+    def test_file_size_limit(self):
+        t, modes, found = self.run_monsetup("ulimit -f 0", namespace=False)
+        self.assertReported(t, modes, 61, "file size limit")
+        self.assertEqual(found, ([], None))
+
+
+class MountedColourFileTest(UnwritableColourFileCase):
+    """Read-only and full file systems, mounted in a namespace of its own: root only."""
+
     def test_read_only_folder(self):
         self.need_namespace()
         read_only = 'mount --bind . .; mount -o remount,bind,ro "$0"'
@@ -457,13 +469,8 @@ class UnwritableColourFileTest(BadFileCase):
         self.assertReported(t, modes, 61, "small disk")
         self.assertEqual(found, (["INST.DAT"], COLOUR_SCHEME))
 
-    def test_file_size_limit(self):
-        t, modes, found = self.run_monsetup("ulimit -f 0", namespace=False)
-        self.assertReported(t, modes, 61, "file size limit")
-        self.assertEqual(found, ([], None))
-
 
 if __name__ == "__main__":
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)  # as a shell leaves it for the programs it starts
     CALCMAIN, MONSETUP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    root_only.run_tests(sys.argv[3:], [MountedColourFileTest], "mounting read-only and full file systems")

@@ -29,6 +29,7 @@ import unittest
 import pyte
 
 import bad_files_e2e as bf
+import root_only
 from pty_term import FullErase
 from terminal_e2e import Screen
 
@@ -338,4 +339,4 @@ class InterruptedCallTest(WritingFolderCase):
 if __name__ == "__main__":
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
     bf.CALCMAIN, bf.MONSETUP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    root_only.run_tests(sys.argv[3:], [PlantedColourFileTest], "acting as a second user through setpriv")

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Printing that no other user can reach, that never destroys a printout, and that always ends.
 
-Usage: print_safety_e2e.py CALCMAIN
+Usage: print_safety_e2e.py CALCMAIN [--root-only]
+
+Without --root-only, 2 to 4; with it, 1 alone, which needs root (else it says it skipped).
 
 1. The private scheduler (tests/cups/private-cupsd.sh), started by root and by a normal
    user (uid 65534): its folder and socket folder stay 0700 after it has started; two other
@@ -34,6 +36,7 @@ import threading
 import time
 
 from pty_term import PtyTerm
+from root_only import chosen, skip_unless_root
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHEDULER = os.path.join(HERE, "..", "cups", "private-cupsd.sh")
@@ -481,11 +484,17 @@ def hostile_servers(calcmain, root):
 
 def main():
     calcmain = os.path.abspath(sys.argv[1])
+    root_only, _ = chosen(sys.argv[2:])
+    if root_only:
+        # Schedulers started by and tried from other users: a test of its own, for root.
+        skip_unless_root("starting the scheduler as other users through setpriv")
+        tests = (("scheduler access", scheduler_access),)
+    else:
+        tests = (("printouts never destroyed", printouts_never_destroyed),
+                 ("nothing left after SIGKILL", nothing_left_after_sigkill),
+                 ("hostile print servers", lambda root: hostile_servers(calcmain, root)))
     failed = False
-    for name, test in (("scheduler access", scheduler_access),
-                       ("printouts never destroyed", printouts_never_destroyed),
-                       ("nothing left after SIGKILL", nothing_left_after_sigkill),
-                       ("hostile print servers", lambda root: hostile_servers(calcmain, root))):
+    for name, test in tests:
         # Short: sockets live inside this folder.
         root = tempfile.mkdtemp(prefix="calc-prs.", dir="/tmp")
         try:

@@ -43,6 +43,7 @@ import tempfile
 import time
 
 from pty_term import PtyTerm
+from root_only import skip_unless_root
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
@@ -493,9 +494,8 @@ def other_users_folders_refused(tree):
 def main():
     source, programs = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     as_root = len(sys.argv) > 3 and sys.argv[3] == "root"
-    if as_root and os.geteuid() != 0:
-        print("skipped: mounting a small file system and acting as another user need root")
-        sys.exit(77)
+    if as_root:
+        skip_unless_root("mounting a small file system and acting as another user")
     tests = ((("full and read-only folder", full_and_read_only_folder),
               ("other users' folders refused", other_users_folders_refused)) if as_root else
              (("nothing lost at the end", nothing_lost_at_the_end),

@@ -96,10 +96,11 @@ class TerminalTestCase(unittest.TestCase):
         self.assertTrue(modes[3] & termios.ICANON, "line input left off")
         self.assertTrue(modes[0] & termios.IXON, "flow control left off")
 
-    def wait_main_menu(self, pty):
-        # The frame is complete when the cursor shows after the prompt.
-        pty.wait_for(lambda: pty.text(11, 36, 9) == "Main Menu" and not pty.screen.cursor.hidden
-                     and (pty.screen.cursor.y, pty.screen.cursor.x) == (20, 26), "the main menu")
+    def wait_main_menu(self, pty, top=0, left=0):
+        # The frame is complete when the cursor shows after the prompt. In a larger window
+        # the screen stands top rows down and left columns in.
+        pty.wait_for(lambda: pty.text(top + 11, left + 36, 9) == "Main Menu" and not pty.screen.cursor.hidden
+                     and (pty.screen.cursor.y, pty.screen.cursor.x) == (top + 20, left + 26), "the main menu")
 
 
 class CalcmainTest(TerminalTestCase):
@@ -143,8 +144,9 @@ class CalcmainTest(TerminalTestCase):
         pty.wait_text(1, 1, "Please enlarge the window to at least 80x25")
         pty.child.setwinsize(30, 100)
         pty.screen.resize(30, 100)
-        self.wait_main_menu(pty)
-        self.assertEqual(pty.text(13, 27, 1), "╔")
+        self.wait_main_menu(pty, top=2, left=10)
+        self.assertEqual(pty.text(15, 37, 1), "╔")
+        self.assertEqual(pty.text(3, 1, 100).strip(), "", "the request is left behind")
         pty.send("5\r")
         modes = pty.wait_end()
         self.assertEqual(pty.child.exitstatus, 0)

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""The 80x25 screen in a larger window: monsetup's question, the hand-over, calcmain's main
+menu and a totalled tape stand centred, each of their 25 rows the same cells as in a window of
+exactly 80x25, and every cell around them blank in the terminal's default colours. A resize to
+a larger window and back leaves nothing behind.
+
+usage: centred_e2e.py BUILD_DIR [unittest arguments]
+"""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from pty_term import FullErase, PtyTerm
+from terminal_e2e import COLOUR_SCHEME, Screen
+
+BUILD = None
+ROWS, COLS = 25, 80
+QUESTION = "ENTER M FOR MONOCHROME OR C FOR COLOR ?"
+START = "PRESS ANY KEY TO START THE VORTELLIBUS ADDING MACHINE"
+SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
+TAPE_KEYS = "1\r150\r2500\r1234\r\r99\r/\r"
+FIRST = "1.            1.50"
+LARGER = [(40, 120), (30, 100)]
+
+
+class FullScreen(FullErase, Screen):
+    pass
+
+
+class Window(PtyTerm):
+    """A program in a folder of its own on a window of the given size; top and left are where
+    the 80x25 screen must stand in it."""
+
+    def __init__(self, program, folder, rows, cols):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "TERM": "xterm-256color",
+               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        super().__init__(program, cwd=folder, env=env, rows=rows, cols=cols, screen=FullScreen(cols, rows))
+        self.size(rows, cols)
+
+    def size(self, rows, cols):
+        self.rows, self.cols = rows, cols
+        self.top, self.left = (rows - ROWS) // 2, (cols - COLS) // 2
+
+    def resize(self, rows, cols):
+        self.child.setwinsize(rows, cols)
+        self.screen.resize(rows, cols)
+        self.size(rows, cols)
+
+    def at(self, row, col, n):
+        """Text on the 80x25 screen, at its own row and column."""
+        return self.text(self.top + row, self.left + col, n)
+
+    def cursor_at(self, row, col):
+        c = self.screen.cursor
+        return not c.hidden and (c.y, c.x) == (self.top + row - 1, self.left + col - 1)
+
+    def cells(self):
+        """The 25 rows of the screen, each cell with its look, and the cursor, relative to it."""
+        rows = []
+        for y in range(self.top, self.top + ROWS):
+            line = self.screen.buffer[y]
+            rows.append([(c.data, c.fg, c.bg, c.bold, c.reverse, c.underscore)
+                         for c in (line[x] for x in range(self.left, self.left + COLS))])
+        c = self.screen.cursor
+        return rows, (c.y - self.top, c.x - self.left, c.hidden)
+
+    def stray_cells(self):
+        """Cells outside the screen that are not blank in the default colours."""
+        stray = []
+        for y in range(self.rows):
+            line = self.screen.buffer[y]
+            for x in range(self.cols):
+                if self.top <= y < self.top + ROWS and self.left <= x < self.left + COLS:
+                    continue
+                c = line[x]
+                if (c.data, c.fg, c.bg, c.reverse) != (" ", "default", "default", False):
+                    stray.append((y + 1, x + 1, c.data, c.fg, c.bg, c.reverse))
+        return stray
+
+
+def at_question(w):
+    return w.at(10, 10, len(QUESTION)) == QUESTION and not w.screen.cursor.hidden
+
+
+def at_start(w):
+    return w.at(10, 16, len(START)) == START and w.screen.buffer[w.top][w.left].bg == "blue"
+
+
+def at_main_menu(w):
+    return w.at(11, 36, 9) == "Main Menu" and w.cursor_at(21, 27)
+
+
+def at_totalled_tape(w):
+    return w.at(1, 30, 6) == "TOTAL:" and w.at(23, 20, len(SUB_MENU)) == SUB_MENU and not w.screen.cursor.hidden
+
+
+class CentredTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="calc-centred.")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def start(self, program, rows, cols):
+        w = Window(os.path.join(BUILD, program), self.folder, rows, cols)
+        self.addCleanup(w.close)
+        return w
+
+    def look(self, w, condition, what):
+        """Waits for a screen, then checks the margin and gives the screen's cells."""
+        w.wait_for(lambda: condition(w), f"{what} in {w.cols}x{w.rows}")
+        self.assertEqual(w.stray_cells(), [], f"{what} in {w.cols}x{w.rows}: cells outside the screen")
+        return w.cells()
+
+    def screens(self, rows, cols):
+        """monsetup's question and start message, calcmain's main menu and a totalled tape."""
+        for name in os.listdir(self.folder):
+            os.remove(os.path.join(self.folder, name))
+        w = self.start("monsetup", rows, cols)
+        seen = {"question": self.look(w, at_question, "the question")}
+        w.send("c\r")
+        seen["start"] = self.look(w, at_start, "the start message")
+        w.send(" ")
+        seen["main menu"] = self.look(w, at_main_menu, "the main menu")
+        w.send(TAPE_KEYS)
+        seen["tape"] = self.look(w, at_totalled_tape, "the totalled tape")
+        self.assertEqual(w.at(1, 36, 16), "           52.17")
+        w.send("4\r")
+        w.wait_for(lambda: at_main_menu(w), "the main menu again")
+        w.send("5\r")
+        self.assertEqual(w.wait_end(), 0)
+        return seen
+
+    def test_larger_windows_show_the_same_screens_centred(self):
+        plain = self.screens(ROWS, COLS)
+        for rows, cols in LARGER:
+            with self.subTest(window=f"{cols}x{rows}"):
+                centred = self.screens(rows, cols)
+                for what, cells in plain.items():
+                    self.assertEqual(centred[what], cells, f"{what} in {cols}x{rows}")
+
+    def test_a_resize_to_a_larger_window_and_back_leaves_nothing_behind(self):
+        with open(os.path.join(self.folder, "INST.DAT"), "wb") as f:
+            f.write(COLOUR_SCHEME)
+        w = self.start("calcmain", ROWS, COLS)
+        menu = self.look(w, at_main_menu, "the main menu")
+        w.resize(40, 120)
+        self.assertEqual(self.look(w, at_main_menu, "the main menu"), menu)
+        w.send("1\r150\r")
+        w.wait_for(lambda: w.at(2, 2, 18) == FIRST, "the first amount")
+        w.resize(ROWS, COLS)
+        w.wait_for(lambda: w.at(2, 2, 18) == FIRST and w.cursor_at(3, 6), "the tape in 80x25")
+        tape = w.cells()
+        w.resize(40, 120)
+        self.assertEqual(self.look(w, lambda w: w.at(2, 2, 18) == FIRST and w.cursor_at(3, 6),
+                                   "the tape"), tape)
+        w.resize(ROWS, COLS)
+        w.send("/\r")
+        w.wait_for(lambda: at_totalled_tape(w), "the totalled tape")
+        w.send("4\r")
+        self.assertEqual(self.look(w, at_main_menu, "the main menu"), menu)
+        w.send("5\r")
+        self.assertEqual(w.wait_end(), 0)
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

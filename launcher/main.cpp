@@ -36,6 +36,9 @@ std::string helpText() {
 
 }  // namespace
 
+// Before any other initialiser: memory can run out from the first one on.
+[[maybe_unused]] __attribute__((init_priority(101))) const calc::PlainEndWithoutMemory plainEnd("monsetup");
+
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("monsetup");

@@ -47,6 +47,13 @@ private:
 // the terminal back and says "<program>: not enough memory", status 1.
 void endPlainlyWithoutMemory(const char* program);
 
+// Memory can run out before main begins, while the program's constant texts are made: a
+// program defines one of these with the earliest initialisation priority, so that such an end
+// is plain too.
+struct PlainEndWithoutMemory {
+    explicit PlainEndWithoutMemory(const char* program) { endPlainlyWithoutMemory(program); }
+};
+
 class Terminal : public ConsoleDevice {
 public:
     Terminal();
@@ -89,6 +96,7 @@ public:
 private:
     struct Running;
     void start();
+    void abandon();
     void present();
     void fitToWindow();
     void awaitInput();

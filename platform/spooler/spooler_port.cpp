@@ -1,8 +1,13 @@
 #include "platform/spooler/spooler_port.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <string>
@@ -20,6 +25,42 @@ constexpr const char* ModuleName = "libcalc_spooler.so";
 // The whole printout, from its first byte to the submitted job, ends within this.
 constexpr std::chrono::milliseconds PrintoutTime{10000};
 constexpr const char* JobTitle = "tape";
+
+// The dynamic loader ends the whole process at once (status 127) when memory runs out at
+// certain points of a load, and nothing could put the terminal back then. So the module is
+// loaded first in a child, which ends in the program's place if it must; only a load that went
+// through there is made here. The child says nothing (its output goes nowhere) and is ended
+// at the deadline.
+bool loadsInChild(const char* path, int deadlineMs) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            signal(sig, SIG_DFL);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        _exit(dlopen(path, RTLD_NOW | RTLD_LOCAL) != nullptr ? 0 : 1);
+    }
+    constexpr long StepNs = 2'000'000;
+    int status = 0;
+    for (long waitedNs = 0;; waitedNs += StepNs) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) return false;
+        if (waitedNs / 1'000'000 >= deadlineMs) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        if (done == 0) sleepFor(StepNs);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace
 
@@ -47,6 +88,7 @@ bool SpoolerPort::loadModule() {
     for (const auto& path : modulePaths_) {
         struct stat st{};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!loadsInChild(path.c_str(), remainingMs())) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) continue;
         auto check = reinterpret_cast<calc_spooler_check_fn>(dlsym(module, "calc_spooler_check"));

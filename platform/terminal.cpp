@@ -307,18 +307,14 @@ void Terminal::start() {
     watchContinue();
     takeSizeFromTerminal();
     libraryStarting = true;
-    // The library does not cope with every allocation that fails: memory already short is told
-    // before it is called at all, and a crash in its start is put down to memory when memory
-    // is short then, and ends the program as the crash it is otherwise.
+    // The library does not cope with every allocation that fails: a crash in its start is put
+    // down to memory when memory is short then, and ends the program as the crash it is
+    // otherwise.
     const auto crashed = [&](int sig) {
         if (!memoryShort()) endByCrash(sig);
         giveUp(true);
         return outOfMemory();
     };
-    if (memoryShort()) {
-        giveUp(false);
-        throw outOfMemory();
-    }
     enum class Description { Missing, CannotPlaceCursor, Usable };
     Description description = Description::Missing;
     auto describe = [&] {

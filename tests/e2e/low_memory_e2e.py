@@ -18,7 +18,6 @@ import os
 import re
 import sys
 import tempfile
-import time
 import unittest
 
 from pty_term import PtyTerm
@@ -83,6 +82,16 @@ class Run:
         self.reached = reached  # the steps whose screen was shown
 
 
+def whole_line(path):
+    """The line stty wrote to path once it is whole, else None."""
+    try:
+        with open(path) as f:
+            text = f.read()
+    except FileNotFoundError:
+        return None
+    return text if text.endswith("\n") else None
+
+
 def run_session(test, fail_from, count_file=None):
     """calcmain through SESSION with allocations failing from the fail_from-th on (0: none)."""
     folder = new_folder(test)
@@ -100,12 +109,9 @@ def run_session(test, fail_from, count_file=None):
             break
         reached += 1
         pty.send(keys)
-    pty.wait_for(lambda: ended() and os.path.exists(os.path.join(folder, ".after")), "the end", timeout=DEADLINE)
-    time.sleep(0.05)
-    with open(os.path.join(folder, ".before")) as f:
-        before = f.read()
-    with open(os.path.join(folder, ".after")) as f:
-        after = f.read()
+    pty.wait_for(lambda: ended() and whole_line(os.path.join(folder, ".after")), "the end", timeout=DEADLINE)
+    before = whole_line(os.path.join(folder, ".before"))
+    after = whole_line(os.path.join(folder, ".after"))
     status = int(re.search(rb"status=(\d+)", pty.output).group(1))
     output = bytes(pty.output)
     pty.close()
@@ -137,6 +143,11 @@ class OutOfMemoryTest(unittest.TestCase):
                 self.assertFalse(run.cursor_hidden, "cursor left hidden")
                 if run.status == 0:
                     self.assertEqual(run.reached, len(SESSION), "ended early without a word")
+                    outcomes["whole"] += 1
+                elif run.status == 127 and run.reached == len(SESSION):
+                    # After QUIT, the terminal already given back, a library's clean-up at the
+                    # exit can meet the dynamic loader's own end for want of memory, which says so.
+                    self.assertIn(b"cannot allocate memory", out)
                     outcomes["whole"] += 1
                 else:
                     self.assertEqual(run.status, 1)

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,34 +33,57 @@ constexpr const char* JobTitle = "tape";
 // through there is made here. The child says nothing (its output goes nowhere) and is ended
 // at the deadline.
 bool loadsInChild(const char* path, int deadlineMs) {
+    const auto start = std::chrono::steady_clock::now();
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    // Signals held across the fork, so that none reaches the child with the program's handlers.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
     const pid_t child = fork();
-    if (child < 0) return false;
     if (child == 0) {
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            signal(sig, SIG_DFL);
+        close(pipeEnds[0]);
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (null >= 0) {
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        _exit(dlopen(path, RTLD_NOW | RTLD_LOCAL) != nullptr ? 0 : 1);
-    }
-    constexpr long StepNs = 2'000'000;
-    int status = 0;
-    for (long waitedNs = 0;; waitedNs += StepNs) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (done < 0 && errno != EINTR) return false;
-        if (waitedNs / 1'000'000 >= deadlineMs) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        if (dlopen(path, RTLD_NOW | RTLD_LOCAL) != nullptr) {
+            const char loaded = 1;
+            while (write(pipeEnds[1], &loaded, 1) < 0 && errno == EINTR) {
             }
-            return false;
         }
-        if (done == 0) sleepFor(StepNs);
+        _exit(0);
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    close(pipeEnds[1]);
+    if (child < 0) {
+        close(pipeEnds[0]);
+        return false;
+    }
+    bool loaded = false;
+    for (;;) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const long long left = deadlineMs - waited.count();
+        if (left <= 0) break;
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        const int n = poll(&ready, 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        char byte = 0;
+        const ssize_t got = read(pipeEnds[0], &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        loaded = got == 1;  // nothing at all: the child ended without the module
+        break;
+    }
+    close(pipeEnds[0]);
+    kill(child, SIGKILL);  // gone by now, or past the deadline
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return loaded;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // monsetup: asks for the monitor type, writes the colour file and starts calcmain.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -46,6 +47,9 @@ constexpr const char* Usage = "Usage: monsetup [--print-folder=DIR] [--help] [--
 
 }  // namespace
 
+// Before any other initialiser: memory can run out from the first one on.
+[[maybe_unused]] __attribute__((init_priority(101))) const calc::PlainEndWithoutMemory plainEnd("monsetup");
+
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("monsetup");
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
         terminal.restore();
     } catch (const std::bad_alloc&) {  // the terminal is put back by now
         std::fputs("monsetup: not enough memory\n", stderr);
-        return 1;
+        // Ended at once: the clean-up of the libraries loaded meanwhile needs memory of its own.
+        std::_Exit(1);
     } catch (const std::exception& e) {  // no terminal to run on
         std::fprintf(stderr, "monsetup: %s\n", e.what());
         return 1;

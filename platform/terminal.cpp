@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <initializer_list>
 #include <new>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -27,9 +28,52 @@ namespace {
 
 // The terminal in use, put back by exit() when the program ends without restore().
 Terminal* activeTerminal = nullptr;
+// Set while the terminal library starts: it ends the program itself (exit) when memory runs out.
+bool libraryStarting = false;
+const char* programName = "";
 
+void say(std::initializer_list<const char*> parts) {
+    for (const char* part : parts) (void)!write(STDERR_FILENO, part, std::strlen(part));
+}
+
+// Armed before the terminal library starts, so that an exit from inside it leaves the terminal
+// as it was found too. Nothing here needs memory but the full restore of a running terminal.
 void restoreAtExit() {
-    if (activeTerminal != nullptr) activeTerminal->restore();
+    if (activeTerminal != nullptr) {
+        activeTerminal->restore();
+        return;
+    }
+    const bool outOfMemory = libraryStarting && errno == ENOMEM;
+    putTerminalBackNow();
+    if (outOfMemory) say({programName, ": not enough memory\n"});
+}
+
+void restoreAtExitFromNowOn() {
+    static const bool restoresAtExit = std::atexit(restoreAtExit) == 0;
+    (void)restoresAtExit;
+}
+
+// The window's size is always the terminal's own: what TIOCGWINSZ says, or where that says 0x0
+// (as on some serial lines) the terminal description's. LINES and COLUMNS in the environment
+// are never used for it, whatever they hold. takeSizeFromTerminal tells the library so before
+// it starts; terminalOwnSize answers when the window has changed.
+void takeSizeFromTerminal() {
+    use_env(FALSE);
+    use_tioctl(TRUE);
+}
+
+struct WindowSize {
+    int rows = 0;
+    int columns = 0;
+};
+
+std::optional<WindowSize> terminalOwnSize(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) return WindowSize{size.ws_row, size.ws_col};
+    const int rows = tigetnum("lines");
+    const int columns = tigetnum("cols");
+    if (rows > 0 && columns > 0) return WindowSize{rows, columns};
+    return std::nullopt;
 }
 
 // Terminals that ignore the keypad mode send the cursor keys as CSI instead of SS3 sequences
@@ -75,13 +119,31 @@ TerminalUnavailable noCursorAddressing() {
 
 TerminalUnavailable outOfMemory() { return TerminalUnavailable("not enough memory to set up the terminal"); }
 
-// Whether a failure to set up is for want of memory: then not even 1 MiB of address space is free.
+// Whether a failure to set up is for want of memory: then not even 1 MiB of address space is
+// free, or the allocator gives no room even for a little.
 bool memoryShort() {
     constexpr std::size_t Probe = 1 << 20;
     void* room = mmap(nullptr, Probe, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED) return errno == ENOMEM || errno == EAGAIN;
     munmap(room, Probe);
+    // Called through a volatile pointer, so that the compiler cannot leave the probe out.
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void* little = allocate(4096);
+    if (little == nullptr) return true;
+    std::free(little);
     return false;
+}
+
+// The library follows a null pointer where an allocation fails, at its start and later too (a
+// cursor movement, freeing its state). A crash in one of its steps is taken for what it is,
+// memory running out, when memory is short then: std::bad_alloc, and the program ends plainly.
+// Otherwise it ends the program as the crash it is.
+template <typename Step>
+void libraryStep(Step&& step) {
+    if (const int sig = runCatchingCrash(step)) {
+        if (!memoryShort()) endByCrash(sig);
+        throw std::bad_alloc();
+    }
 }
 
 int openTerminalDevice() {
@@ -92,9 +154,20 @@ int openTerminalDevice() {
 }
 
 // The library reads the terminal's description from files, and an interrupted read counts as
-// a missing description there: a failed start is tried again before the type counts as unknown.
+// a missing description there: a failed read is tried again before the type counts as unknown.
+constexpr int Attempts = 3;
+
+// Reads the terminal's description alone, before the library starts: the strings that put the
+// terminal back are known from then on, and a later failure to start is for want of memory.
+// False when there is no usable description; the description read is not kept.
+bool readDescription(int fd) {
+    for (int attempt = 1;; ++attempt) {
+        if (loadTerminalDescription(fd)) return true;
+        if (attempt == Attempts || memoryShort()) return false;
+    }
+}
+
 SCREEN* startLibrary(FILE* output, FILE* input) {
-    constexpr int Attempts = 3;
     for (int attempt = 1;; ++attempt) {
         if (SCREEN* screen = newterm(nullptr, output, input)) return screen;
         if (attempt == Attempts || memoryShort()) return nullptr;
@@ -112,17 +185,24 @@ bool placesCursor() {
     return cup != nullptr && cup != reinterpret_cast<const char*>(-1) && *cup != '\0';
 }
 
-const char* programName = "";
 std::terminate_handler runtimeTerminate = nullptr;
 
-// The runtime ends here without an exception in flight when it could not make one: memory ran out.
+[[noreturn]] void endWithoutMemory() {
+    putTerminalBackNow();
+    say({programName, ": not enough memory\n"});
+    std::_Exit(1);
+}
+
+// The runtime ends here without an exception in flight when it could not make one, or with one
+// that nothing caught: when memory ran out, the program ends as main ends it then.
 [[noreturn]] void onTerminate() {
-    if (!std::current_exception()) {
-        putTerminalBackNow();
-        for (const char* part : {programName, ": not enough memory\n"}) {
-            (void)!write(STDERR_FILENO, part, std::strlen(part));
-        }
-        std::_Exit(1);
+    const std::exception_ptr inFlight = std::current_exception();
+    if (!inFlight) endWithoutMemory();
+    try {
+        std::rethrow_exception(inFlight);
+    } catch (const std::bad_alloc&) {
+        endWithoutMemory();
+    } catch (...) {
     }
     if (runtimeTerminate != nullptr) runtimeTerminate();
     std::abort();
@@ -150,13 +230,28 @@ struct Terminal::Running {
 
 Terminal::Terminal() = default;
 
-Terminal::~Terminal() { restore(); }
+// Unwinding (memory ran out, say), the program is ending: the terminal is put back without the
+// library, whose state may be half-built, and without memory.
+Terminal::~Terminal() {
+    if (std::uncaught_exceptions() > 0) abandon();
+    else restore();
+}
+
+void Terminal::abandon() {
+    if (!running_) return;
+    putTerminalBackNow();
+    disarmTerminalGuard();
+    (void)running_.release();  // the library still holds its output and the terminal's files
+    if (activeTerminal == this) activeTerminal = nullptr;
+}
 
 void Terminal::start() {
     if (running_) {
         if (running_->handedOver) {
-            reset_prog_mode();
-            keypad(stdscr, TRUE);
+            libraryStep([] {
+                reset_prog_mode();
+                keypad(stdscr, TRUE);
+            });
             running_->handedOver = false;
         }
         return;
@@ -182,14 +277,19 @@ void Terminal::start() {
     const int libraryFd = fcntl(run->fd, F_DUPFD_CLOEXEC, 0);
     if (libraryFd >= 0) run->output = fdopen(libraryFd, "w");
     if (run->output == nullptr && libraryFd >= 0) close(libraryFd);
-    // A start that fails leaves the terminal as it was found.
+    // A start that fails leaves the terminal as it was found. Once the library has started,
+    // it is not called again: its state may be half-built when memory ran out, and the program
+    // is about to end. The strings recorded from the description put the screen back then.
     const auto giveUp = [&](bool libraryStarted) {
-        if (libraryStarted) {
-            endwin();
-            delscreen(run->screen);
-        }
+        libraryStarting = false;
+        // Handed a screen, the terminal still shows the program before: leave it all the same.
+        if (libraryStarted || continued_) putTerminalBackNow();
         disarmTerminalGuard();
         if (haveFound) setTerminalModes(run->fd, found);
+        if (libraryStarted) {
+            (void)run.release();  // the library still holds its output and the terminal's files
+            return;
+        }
         if (run->output != nullptr) std::fclose(run->output);
         if (run->tty != nullptr) std::fclose(run->tty);
     };
@@ -203,20 +303,45 @@ void Terminal::start() {
     // Only the character set follows the user's locale; number conversion stays in the C locale.
     std::setlocale(LC_CTYPE, "");
     armTerminalGuard(run->fd);
+    restoreAtExitFromNowOn();
     watchContinue();
-    run->screen = startLibrary(libraryOut, in);
-    if (run->screen == nullptr) {
+    takeSizeFromTerminal();
+    libraryStarting = true;
+    // The library does not cope with every allocation that fails: a crash in its start is put
+    // down to memory when memory is short then, and ends the program as the crash it is
+    // otherwise.
+    const auto crashed = [&](int sig) {
+        if (!memoryShort()) endByCrash(sig);
+        giveUp(true);
+        return outOfMemory();
+    };
+    enum class Description { Missing, CannotPlaceCursor, Usable };
+    Description description = Description::Missing;
+    auto describe = [&] {
+        if (!readDescription(run->fd)) return;
+        description = placesCursor() ? Description::Usable : Description::CannotPlaceCursor;
+        if (description == Description::Usable) recordTerminalReset();
+        dropTerminalDescription();
+    };
+    if (const int sig = runCatchingCrash(describe)) throw crashed(sig);
+    if (description == Description::Missing) {
         const bool shortOfMemory = memoryShort();
-        // Handed a screen, the terminal still shows the program before: leave it all the same.
-        if (continued_) putTerminalBackWithoutLibrary();
         giveUp(false);
-        if (shortOfMemory) throw outOfMemory();
-        throw unknownTerminal();
+        throw shortOfMemory ? outOfMemory() : unknownTerminal();
     }
-    try {
-        if (!placesCursor()) throw noCursorAddressing();
+    if (description == Description::CannotPlaceCursor) {
+        giveUp(false);
+        throw noCursorAddressing();
+    }
+    auto startScreen = [&] { run->screen = startLibrary(libraryOut, in); };
+    if (const int sig = runCatchingCrash(startScreen)) throw crashed(sig);
+    if (run->screen == nullptr) {
+        // The description was read a moment ago: only memory can have been short.
+        giveUp(false);
+        throw outOfMemory();
+    }
+    auto setUp = [&] {
         if (continued_) discardQueuedOutput(fileno(libraryOut));
-        recordTerminalReset();
         cbreak();
         noecho();
         nonl();
@@ -235,6 +360,10 @@ void Terminal::start() {
         def_prog_mode();
         run->painter.start();
         if (continued_) run->painter.assumeShown(*continued_);
+    };
+    int sig = 0;
+    try {
+        sig = runCatchingCrash(setUp);
     } catch (const std::bad_alloc&) {
         giveUp(true);
         throw outOfMemory();
@@ -242,10 +371,10 @@ void Terminal::start() {
         giveUp(true);
         throw;
     }
+    if (sig != 0) throw crashed(sig);
+    libraryStarting = false;
     continued_.reset();
     running_ = std::move(run);
-    static const bool restoresAtExit = std::atexit(restoreAtExit) == 0;
-    (void)restoresAtExit;
     activeTerminal = this;
 }
 
@@ -264,24 +393,26 @@ void Terminal::present() {
             // its own modes, perhaps off the alternate screen and with output of its own. The modes go
             // to the terminal itself, before the frame points the library's output at a batch.
             const bool continued = takeContinue();
-            if (continued) reset_prog_mode();
+            if (continued) libraryStep([] { reset_prog_mode(); });
             BatchedFrame frame(*run.batch);
-            if (continued) {
-                for (const char* capability : {"smcup", "smkx"}) sendCapability(capability);
-                // The cursor shown, whatever the library believes, so that the frame sets it as it must be.
-                if (curs_set(1) == 1) sendCapability("cnorm");
-                run.painter.invalidate();
-            }
-            if (!run.painter.fits()) {
-                if (!run.tooSmall) run.painter.paintTooSmall();
-                run.tooSmall = true;
-                wrefresh(stdscr);
-            } else {
-                run.tooSmall = false;
-                run.painter.paint(latest_);
-                wrefresh(stdscr);
-                run.painter.revealCursor(latest_);
-            }
+            libraryStep([&] {
+                if (continued) {
+                    for (const char* capability : {"smcup", "smkx"}) sendCapability(capability);
+                    // The cursor shown, whatever the library believes, so that the frame sets it as it must be.
+                    if (curs_set(1) == 1) sendCapability("cnorm");
+                    run.painter.invalidate();
+                }
+                if (!run.painter.fits()) {
+                    if (!run.tooSmall) run.painter.paintTooSmall();
+                    run.tooSmall = true;
+                    wrefresh(stdscr);
+                } else {
+                    run.tooSmall = false;
+                    run.painter.paint(latest_);
+                    wrefresh(stdscr);
+                    run.painter.revealCursor(latest_);
+                }
+            });
             sent = frame.finish();
         }
         if (sent != Delivery::Cut) break;
@@ -296,10 +427,7 @@ void Terminal::present() {
 
 // Takes the window's new size and repaints everything on the next present.
 void Terminal::fitToWindow() {
-    winsize size{};
-    if (ioctl(running_->fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resizeterm(size.ws_row, size.ws_col);
-    }
+    if (const auto size = terminalOwnSize(running_->fd)) libraryStep([&] { resizeterm(size->rows, size->columns); });
     running_->painter.invalidate();
 }
 
@@ -319,9 +447,12 @@ std::optional<Key> Terminal::readKey(bool wait) {
         if (!running_->tooSmall) {
             if (auto key = running_->held.pop()) return key;
         }
-        wtimeout(stdscr, 0);
         wint_t ch = 0;
-        const int got = wget_wch(stdscr, &ch);
+        int got = ERR;
+        libraryStep([&] {
+            wtimeout(stdscr, 0);
+            got = wget_wch(stdscr, &ch);
+        });
         if (got == ERR) {
             if (!wait) return std::nullopt;
             awaitInput();
@@ -373,7 +504,7 @@ void Terminal::bell() {
     if (running_) {
         // Sent like a frame, so that a terminal that takes nothing cannot hold the program.
         BatchedFrame sound(*running_->batch);
-        beep();
+        libraryStep([] { beep(); });
         if (sound.finish() == Delivery::Gone) {
             running_->batch->abandon();
             terminalLost();
@@ -389,12 +520,17 @@ void Terminal::restore() {
     {
         // The last output leaves like a frame, with a deadline; the modes are set just below.
         BatchedFrame last(*running_->batch);
-        endwin();
+        if (const int sig = runCatchingCrash([] { endwin(); })) {
+            if (!memoryShort()) endByCrash(sig);
+            putTerminalBackNow();  // the strings recorded at the start, as a signal would
+        }
         if (last.finish() == Delivery::Gone) running_->batch->abandon();
     }
     putTerminalModesBack();  // retried while interrupted or busy
+    // Freeing the library's state takes memory too; without it the state is left as it is.
+    SCREEN* screen = running_->screen;
+    if (const int sig = runCatchingCrash([screen] { delscreen(screen); }); sig != 0 && !memoryShort()) endByCrash(sig);
     disarmTerminalGuard();
-    delscreen(running_->screen);
     if (running_->output != nullptr) std::fclose(running_->output);
     if (running_->tty != nullptr) std::fclose(running_->tty);
     running_.reset();
@@ -404,7 +540,7 @@ void Terminal::restore() {
 void Terminal::handOver() {
     if (!running_ || running_->handedOver) return;
     SignalHold hold;
-    reset_shell_mode();  // keypad off, output flushed, modes as found; the screen stays
+    libraryStep([] { reset_shell_mode(); });  // keypad off, output flushed, modes as found; the screen stays
     putTerminalModesBack();
     running_->handedOver = true;
 }

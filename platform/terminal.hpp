@@ -18,6 +18,14 @@
 // shows a request to enlarge it until it is large enough; keys typed meanwhile wait, in order
 // (up to HeldKeys::Capacity), and take effect once it is. After a stop from outside (SIGSTOP,
 // then SIGCONT) the modes are taken back and the screen is painted anew.
+//
+// All of that holds from the first change made to the terminal: the terminal's description is
+// read and the put-back armed before the terminal library starts, so an exit() from inside the
+// library puts it back too. When memory runs out, at the start or later, the program ends with
+// std::bad_alloc (or TerminalUnavailable at the start), the terminal put back without the
+// library's help; a crash of the library itself then (it follows null pointers where an
+// allocation fails) counts as memory running out. The window's size is always the terminal's
+// own, never LINES or COLUMNS from the environment.
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -46,6 +54,13 @@ private:
 // then ends the program with a word of its own. Call first thing in main: such an end then puts
 // the terminal back and says "<program>: not enough memory", status 1.
 void endPlainlyWithoutMemory(const char* program);
+
+// Memory can run out before main begins, while the program's constant texts are made: a
+// program defines one of these with the earliest initialisation priority, so that such an end
+// is plain too.
+struct PlainEndWithoutMemory {
+    explicit PlainEndWithoutMemory(const char* program) { endPlainlyWithoutMemory(program); }
+};
 
 class Terminal : public ConsoleDevice {
 public:
@@ -89,6 +104,7 @@ public:
 private:
     struct Running;
     void start();
+    void abandon();
     void present();
     void fitToWindow();
     void awaitInput();

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <setjmp.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,7 +58,11 @@ void putTerminalBack() {
     if (guard.haveModes) setTerminalModes(guard.fd, guard.modes);
 }
 
+// Where a crash in a step of the library's start goes back to, while one runs.
+sigjmp_buf* volatile crashEscape = nullptr;
+
 extern "C" void onEndingSignal(int sig) {
+    if ((sig == SIGSEGV || sig == SIGBUS) && crashEscape != nullptr) siglongjmp(*crashEscape, sig);
     putTerminalBack();
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
@@ -160,6 +166,15 @@ void armTerminalGuard(int fd) {
     guard.armed = 1;
 }
 
+bool loadTerminalDescription(int fd) {
+    int error = 0;
+    return setupterm(nullptr, fd, &error) == OK;
+}
+
+void dropTerminalDescription() {
+    if (cur_term != nullptr) del_curterm(cur_term);
+}
+
 void recordTerminalReset() {
     // Attributes and colours off, cursor shown, keypad back to normal, alternate screen left.
     resetBuilt = 0;
@@ -193,14 +208,25 @@ void useSetModesCall(SetModesCall call) { setModes = call != nullptr ? call : ::
 
 void putTerminalBackNow() { putTerminalBack(); }
 
-bool putTerminalBackWithoutLibrary() {
-    if (guard.armed == 0) return false;
-    int error = 0;
-    if (setupterm(nullptr, guard.fd, &error) != OK) return false;
-    recordTerminalReset();
+int runCatchingCrash(void (*call)(void* context), void* context) {
+    struct Escape {
+        sigjmp_buf to;
+        sigjmp_buf* outer = crashEscape;
+        ~Escape() { crashEscape = outer; }  // also when the step throws
+    } escape;
+    const int sig = sigsetjmp(escape.to, 1);
+    if (sig != 0) return sig;
+    crashEscape = &escape.to;
+    call(context);
+    return 0;
+}
+
+void endByCrash(int sig) {
     putTerminalBack();
-    del_curterm(cur_term);
-    return true;
+    disarmTerminalGuard();
+    std::signal(sig, SIG_DFL);
+    ::raise(sig);
+    std::_Exit(128 + sig);
 }
 
 void watchContinue() {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <signal.h>
 #include <termios.h>
+#include <type_traits>
 
 namespace calc {
 
@@ -10,8 +11,12 @@ namespace calc {
 // window change that are still at their default action. Call before the terminal library
 // starts, so that it leaves those signals to us.
 void armTerminalGuard(int fd);
-// Records the terminal's own strings that undo the library's changes; call once the library has
-// read the terminal description.
+// Reads the description of the terminal on fd alone, without starting the terminal library;
+// false when there is none to be had. dropTerminalDescription forgets it again.
+bool loadTerminalDescription(int fd);
+void dropTerminalDescription();
+// Records the terminal's own strings that undo the library's changes; call once the terminal
+// description has been read.
 void recordTerminalReset();
 // Gives the signals back to their earlier actions.
 void disarmTerminalGuard();
@@ -40,11 +45,18 @@ void useSetModesCall(SetModesCall call);
 // Puts the terminal back at once as the signal handlers do, for an end that cannot unwind.
 void putTerminalBackNow();
 
-// When the terminal library could not start (memory ran out), the terminal may still show
-// what a program before this one left: the alternate screen, a hidden cursor. This reads only
-// the terminal's description, far less than the library needs, and puts the terminal back as
-// the signal handlers do. Call while armed; false when even that was not possible.
-bool putTerminalBackWithoutLibrary();
+// Runs call(context) while armed, as a step of the terminal library's start. The library
+// follows null pointers when an allocation fails half way through its start: a crash there
+// (SIGSEGV, SIGBUS) comes back here instead of ending the program, and the signal is returned,
+// the terminal not yet put back. 0 when the step ran to its end.
+int runCatchingCrash(void (*call)(void* context), void* context);
+template <typename Step>
+int runCatchingCrash(Step&& step) {
+    using Call = std::remove_reference_t<Step>;
+    return runCatchingCrash([](void* s) { (*static_cast<Call*>(s))(); }, const_cast<void*>(static_cast<const void*>(&step)));
+}
+// Ends the program by a crash caught so, the terminal put back.
+[[noreturn]] void endByCrash(int sig);
 
 // Notes each time the process goes on after a stop (SIGCONT, also after a SIGSTOP sent from
 // outside, which nothing can catch); call after armTerminalGuard. windowChangeFd wakes too.

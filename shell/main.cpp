@@ -1,5 +1,6 @@
 // calcmain: the calculator.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
@@ -56,6 +57,9 @@ struct FiledNote {
 
 }  // namespace
 
+// Before any other initialiser: memory can run out from the first one on.
+[[maybe_unused]] __attribute__((init_priority(101))) const calc::PlainEndWithoutMemory plainEnd("calcmain");
+
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("calcmain");
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
         terminal.restore();
     } catch (const std::bad_alloc&) {  // the terminal is put back by now
         std::fputs("calcmain: not enough memory\n", stderr);
-        return 1;
+        // Ended at once: the clean-up of the libraries loaded meanwhile needs memory of its own.
+        std::_Exit(1);
     } catch (const std::exception& e) {  // no terminal to run on, say; the terminal is put back by now
         std::fprintf(stderr, "calcmain: %s\n", e.what());
         return 1;

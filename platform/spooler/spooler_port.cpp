@@ -1,8 +1,14 @@
 #include "platform/spooler/spooler_port.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <string>
@@ -20,6 +26,65 @@ constexpr const char* ModuleName = "libcalc_spooler.so";
 // The whole printout, from its first byte to the submitted job, ends within this.
 constexpr std::chrono::milliseconds PrintoutTime{10000};
 constexpr const char* JobTitle = "tape";
+
+// The dynamic loader ends the whole process at once (status 127) when memory runs out at
+// certain points of a load, and nothing could put the terminal back then. So the module is
+// loaded first in a child, which ends in the program's place if it must; only a load that went
+// through there is made here. The child says nothing (its output goes nowhere) and is ended
+// at the deadline.
+bool loadsInChild(const char* path, int deadlineMs) {
+    const auto start = std::chrono::steady_clock::now();
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    // Signals held across the fork, so that none reaches the child with the program's handlers.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        if (dlopen(path, RTLD_NOW | RTLD_LOCAL) != nullptr) {
+            const char loaded = 1;
+            while (write(pipeEnds[1], &loaded, 1) < 0 && errno == EINTR) {
+            }
+        }
+        _exit(0);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    close(pipeEnds[1]);
+    if (child < 0) {
+        close(pipeEnds[0]);
+        return false;
+    }
+    bool loaded = false;
+    for (;;) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const long long left = deadlineMs - waited.count();
+        if (left <= 0) break;
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        const int n = poll(&ready, 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        char byte = 0;
+        const ssize_t got = read(pipeEnds[0], &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        loaded = got == 1;  // nothing at all: the child ended without the module
+        break;
+    }
+    close(pipeEnds[0]);
+    kill(child, SIGKILL);  // gone by now, or past the deadline
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return loaded;
+}
 
 }  // namespace
 
@@ -47,6 +112,7 @@ bool SpoolerPort::loadModule() {
     for (const auto& path : modulePaths_) {
         struct stat st{};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!loadsInChild(path.c_str(), remainingMs())) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) continue;
         auto check = reinterpret_cast<calc_spooler_check_fn>(dlsym(module, "calc_spooler_check"));

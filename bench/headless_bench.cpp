@@ -8,7 +8,7 @@
 
 #include "desk/clock.hpp"
 #include "console/colour_file.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "desk/printer.hpp"
 #include "shell/desk.hpp"
 #include "shell/dispatch.hpp"

@@ -2,12 +2,11 @@
 
 #include <stdlib.h>
 
-#include <array>
 #include <fstream>
 #include <system_error>
 
 #include "console/console.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "shell/dispatch.hpp"
 #include "platform/system_files.hpp"
 
@@ -15,13 +14,11 @@ namespace calc::fuzz {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 22> NamedScanCodes{
-    59, 60, 61, 62, 63, 64, 65, 66, 67, 68, keys::F11, keys::F12,  // F1-F12
-    keys::Home, keys::Up, keys::PgUp, keys::Left, keys::Right, keys::End,
-    keys::Down, keys::PgDn, keys::Ins, keys::Del,
-};
+// The named keys without a character, F1 to Del, in the order of the key script's table.
+constexpr std::size_t NamedScanKeys = NamedKeys.size() - FirstScanKey;
+static_assert(NamedScanKeys == 22 && NamedKeys[FirstScanKey].name == "F1" && NamedKeys.back().name == "Del");
 constexpr std::uint8_t FirstNamed = 0x80;
-constexpr std::uint8_t WaitByte = FirstNamed + NamedScanCodes.size();
+constexpr std::uint8_t WaitByte = FirstNamed + NamedScanKeys;
 
 // Printed lines are plain characters ended by CR LF, at most 80 between two line ends.
 void checkPrintout(std::string_view bytes) {
@@ -68,7 +65,7 @@ std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys) {
             if (++i == bytes.size()) break;
             keys.push_back({Key::extended(bytes[i])});
         } else if (b >= FirstNamed && b < WaitByte) {
-            keys.push_back({Key::extended(NamedScanCodes[b - FirstNamed])});
+            keys.push_back({NamedKeys[FirstScanKey + (b - FirstNamed)].key});
         } else if (b == WaitByte) {
             keys.push_back({Key{}, true});
         } else {
@@ -76,25 +73,6 @@ std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys) {
         }
     }
     return keys;
-}
-
-void FuzzKeyboard::show(const ScreenBuffer& screen) {
-    expect(screen.row >= 1 && screen.row <= Rows && screen.col >= 1 && screen.col <= Columns,
-           "the cursor stays inside the 25 rows and 80 columns");
-}
-
-std::optional<Key> FuzzKeyboard::readKey(bool wait) {
-    // With nothing typed ahead, a waiting program lets the keys after the next wait be typed.
-    while (wait && next_ < keys_.size() && keys_[next_].wait) ++next_;
-    if (next_ == keys_.size() || keys_[next_].wait) {
-        if (wait) throw ScriptEnded();
-        return std::nullopt;
-    }
-    return keys_[next_++].key;
-}
-
-void FuzzKeyboard::discardTypeAhead() {
-    while (next_ < keys_.size() && !keys_[next_].wait) ++next_;
 }
 
 void setUpPrinter(RecordingPrinter& printer, std::uint8_t byte) {
@@ -111,7 +89,12 @@ void setUpPrinter(RecordingPrinter& printer, std::uint8_t byte) {
 }
 
 RunEnd runCalcmainWith(const std::filesystem::path& folder, std::vector<KeySlot> keys, std::uint8_t printerByte) {
-    FuzzKeyboard keyboard(std::move(keys));
+    HeadlessDevice keyboard;
+    keyboard.type(keys);
+    keyboard.checkEachShow([](const ScreenBuffer& screen) {
+        expect(screen.row >= 1 && screen.row <= Rows && screen.col >= 1 && screen.col <= Columns,
+               "the cursor stays inside the 25 rows and 80 columns");
+    });
     Console console(keyboard);
     RecordingPrinter printer;
     setUpPrinter(printer, printerByte);

@@ -10,7 +10,7 @@
 #include "console/amount.hpp"
 #include "console/colour_file.hpp"
 #include "console/error.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "desk/clock.hpp"
 #include "desk/memory_files.hpp"
 #include "desk/printer.hpp"

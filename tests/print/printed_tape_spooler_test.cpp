@@ -5,7 +5,7 @@
 #include <string>
 
 #include "adding/printed_tape.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "desk/memory_files.hpp"
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"

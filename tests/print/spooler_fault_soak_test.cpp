@@ -17,7 +17,7 @@
 
 #include "adding/printed_tape.hpp"
 #include "console/error.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "shell/dispatch.hpp"

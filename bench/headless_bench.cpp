@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <string>
 
-#include "desk/clock.hpp"
 #include "console/colour_file.hpp"
 #include "testsupport/headless.hpp"
-#include "desk/printer.hpp"
 #include "shell/desk.hpp"
 #include "shell/dispatch.hpp"
 #include "platform/system_files.hpp"
+#include "testsupport/fixed_clock.hpp"
 
 namespace {
 

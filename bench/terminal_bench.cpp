@@ -29,15 +29,15 @@
 #include <string>
 #include <vector>
 
-#include "desk/clock.hpp"
 #include "console/console.hpp"
 #include "console/device.hpp"
 #include "testsupport/headless.hpp"
-#include "desk/printer.hpp"
 #include "desk/session.hpp"
 #include "shell/desk.hpp"
 #include "shell/dispatch.hpp"
 #include "platform/system_files.hpp"
+#include "testsupport/fixed_clock.hpp"
+#include "testsupport/recording_printer.hpp"
 
 namespace {
 
@@ -222,7 +222,7 @@ long changedCells(const std::string& keys, const std::string& folder) {
         shown = screen;
     });
     calc::Console console(device);
-    calc::NoPrinter printer;  // the replayed keys print nothing
+    calc::RecordingPrinter printer;  // the replayed keys print nothing
     calc::FixedClock clock{calc::Date{2026, 7, 4}};
     calc::SystemFiles files;
     calc::Session session(console, printer, clock, files, folder);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/headless.hpp"
-#include "desk/memory_files.hpp"
+#include "testsupport/fixed_clock.hpp"
+#include "testsupport/memory_files.hpp"
+#include "testsupport/recording_printer.hpp"
 
 namespace calc {
 namespace {
@@ -16,7 +18,7 @@ protected:
         hc.console.clearScreen();
     }
     HeadlessConsole hc;
-    NoPrinter printer;
+    RecordingPrinter printer;
     FixedClock clock{Date{}};
     MemoryFiles files;
     Session session;

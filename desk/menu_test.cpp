@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/headless.hpp"
-#include "desk/memory_files.hpp"
+#include "testsupport/fixed_clock.hpp"
+#include "testsupport/memory_files.hpp"
+#include "testsupport/recording_printer.hpp"
 
 namespace calc {
 namespace {
@@ -18,7 +20,7 @@ protected:
     void type(std::string_view script) { hc.device.type(script); }
 
     HeadlessConsole hc;
-    NoPrinter printer;
+    RecordingPrinter printer;
     FixedClock clock{Date{}};
     MemoryFiles files;
     Session session;
@@ -73,7 +75,7 @@ TEST_F(MenuTest, PromptSitsAtItsPlaceAndBlanksComeFirst) {
 // Keys before {Wait} are typed ahead of the prompt.
 std::size_t chosenAfterTypeAhead(bool discard) {
     HeadlessConsole hc("1{Enter}{Wait}2{Enter}");
-    NoPrinter printer;
+    RecordingPrinter printer;
     FixedClock clock{Date{}};
     MemoryFiles files;
     Session session(hc.console, printer, clock, files);

@@ -10,30 +10,14 @@
 #include "console/amount.hpp"
 #include "console/colour_file.hpp"
 #include "console/error.hpp"
-#include "testsupport/headless.hpp"
-#include "desk/clock.hpp"
-#include "desk/memory_files.hpp"
-#include "desk/printer.hpp"
 #include "desk/screen_id.hpp"
 #include "desk/session.hpp"
+#include "testsupport/fixed_clock.hpp"
+#include "testsupport/headless.hpp"
+#include "testsupport/memory_files.hpp"
+#include "testsupport/recording_printer.hpp"
 
 namespace calc {
-
-// A printer port that keeps every byte; failWith makes it refuse bytes with that code.
-class RecordingPrinter : public PrinterPort {
-public:
-    int beginPrintout() override;
-    int send(std::uint8_t byte) override;
-    int endPrintout() override;
-
-    std::string bytes;        // everything taken, printouts one after the other
-    int begun = 0;            // printouts started
-    int printouts = 0;        // completed printouts
-    int failWith = 0;         // 0, or the error code every byte is refused with
-    int failAfter = 0;        // bytes taken before failWith applies
-    int failBegin = 0;        // 0, or the condition reported before a printout's first byte
-    int failEnd = 0;          // 0, or the error code the end of a printout reports
-};
 
 // n blanks, as a row of the screen shows them.
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }

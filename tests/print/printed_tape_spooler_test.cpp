@@ -6,7 +6,7 @@
 
 #include "adding/printed_tape.hpp"
 #include "testsupport/headless.hpp"
-#include "desk/memory_files.hpp"
+#include "testsupport/memory_files.hpp"
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "testsupport/family_fixture.hpp"

@@ -22,7 +22,7 @@
 #include "platform/spooler/spooler_port.hpp"
 #include "shell/dispatch.hpp"
 #include "testsupport/desk_fixture.hpp"
-#include "desk/memory_files.hpp"
+#include "testsupport/memory_files.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -12,29 +12,11 @@
 #include "shell/dispatch.hpp"
 #include "platform/system_files.hpp"
 #include "testsupport/fixed_clock.hpp"
+#include "testsupport/recording_printer.hpp"
 
 namespace {
 
 using namespace calc;
-
-// Keeps the last printout in memory.
-class MemoryPort : public PrinterPort {
-public:
-    int beginPrintout() override {
-        bytes.clear();
-        return 0;
-    }
-    int send(std::uint8_t byte) override {
-        bytes.push_back(static_cast<char>(byte));
-        return 0;
-    }
-    int endPrintout() override {
-        ++printouts;
-        return 0;
-    }
-    std::string bytes;
-    int printouts = 0;
-};
 
 // Main menu choice 1, sixty amounts (the sixtieth totals the tape), print with a label,
 // back to the main menu and QUIT. The sub menu empties the type-ahead, so its answers
@@ -55,7 +37,7 @@ struct TapeRun {
     bool run() { return !runFrom(desk, Screen::MainMenu).has_value(); }
 
     HeadlessConsole hc;
-    MemoryPort port;
+    RecordingPrinter port;
     FixedClock clock{Date{2026, 7, 4}};
     SystemFiles files;
     Session session;

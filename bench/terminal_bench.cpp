@@ -223,6 +223,7 @@ long changedCells(const std::string& keys, const std::string& folder) {
     });
     calc::Console console(device);
     calc::RecordingPrinter printer;  // the replayed keys print nothing
+    printer.unplug();
     calc::FixedClock clock{calc::Date{2026, 7, 4}};
     calc::SystemFiles files;
     calc::Session session(console, printer, clock, files, folder);

@@ -190,6 +190,13 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
                "\nscreen:\n" + dump(screen);
     };
 
+    // The dispatch loop, told of every screen it runs.
+    const ScreenRunner watched = [&](Screen s, Desk& d) {
+        ++visits[static_cast<std::size_t>(s)];
+        user.screenEntered();
+        return runScreen(s, d);
+    };
+
     const auto start = std::chrono::steady_clock::now();
     ScreenBuffer carried;  // what one run of calcmain leaves on the screen for the next
     for (bool spent = false; !spent;) {
@@ -205,13 +212,9 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
         Session session(console, printer, clock, files, folders.pick(user.random()).string());
         Desk desk(session);
         running = &desk;
-        desk.onScreen = [&](Screen s) {
-            ++visits[static_cast<std::size_t>(s)];
-            user.screenEntered();
-        };
         ++runs;
         try {
-            const auto fatal = runCalcmain(desk);
+            const auto fatal = runCalcmain(desk, watched);
             ++(fatal ? fatalEnds : quits);
             if (!fatal) ++visits[static_cast<std::size_t>(Screen::Quit)];
             const auto& s = console.screen();

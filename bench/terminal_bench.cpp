@@ -31,13 +31,8 @@
 
 #include "console/console.hpp"
 #include "console/device.hpp"
-#include "testsupport/headless.hpp"
-#include "desk/session.hpp"
-#include "shell/desk.hpp"
-#include "shell/dispatch.hpp"
-#include "platform/system_files.hpp"
-#include "testsupport/fixed_clock.hpp"
-#include "testsupport/recording_printer.hpp"
+#include "console/colour_file.hpp"
+#include "testsupport/desk_fixture.hpp"
 
 namespace {
 
@@ -213,25 +208,16 @@ private:
 
 long changedCells(const std::string& keys, const std::string& folder) {
     OneByOne source(keys);
-    calc::HeadlessDevice device;
-    device.refillFrom(&source);
+    calc::TestDesk t({}, calc::colourMonitorSet, folder);
+    t.printer.unplug();  // the replayed keys print nothing
+    t.hc.device.refillFrom(&source);
     long changed = 0;
     calc::ScreenBuffer shown{};
-    device.checkEachShow([&](const calc::ScreenBuffer& screen) {
+    t.hc.device.checkEachShow([&](const calc::ScreenBuffer& screen) {
         for (std::size_t i = 0; i < screen.cells.size(); ++i) changed += screen.cells[i] == shown.cells[i] ? 0 : 1;
         shown = screen;
     });
-    calc::Console console(device);
-    calc::RecordingPrinter printer;  // the replayed keys print nothing
-    printer.unplug();
-    calc::FixedClock clock{calc::Date{2026, 7, 4}};
-    calc::SystemFiles files;
-    calc::Session session(console, printer, clock, files, folder);
-    calc::Desk desk(session);
-    try {
-        calc::runCalcmain(desk);
-    } catch (const calc::ScriptEnded&) {
-    }
+    t.runCalcmain();
     return changed;
 }
 

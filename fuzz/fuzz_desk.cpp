@@ -89,29 +89,23 @@ void setUpPrinter(RecordingPrinter& printer, std::uint8_t byte) {
 }
 
 RunEnd runCalcmainWith(const std::filesystem::path& folder, std::vector<KeySlot> keys, std::uint8_t printerByte) {
-    HeadlessDevice keyboard;
-    keyboard.type(keys);
-    keyboard.checkEachShow([](const ScreenBuffer& screen) {
+    TestDesk t({}, colourMonitorSet, folder);
+    t.hc.device.type(keys);
+    t.hc.device.checkEachShow([](const ScreenBuffer& screen) {
         expect(screen.row >= 1 && screen.row <= Rows && screen.col >= 1 && screen.col <= Columns,
                "the cursor stays inside the 25 rows and 80 columns");
     });
-    Console console(keyboard);
-    RecordingPrinter printer;
-    setUpPrinter(printer, printerByte);
-    const FixedClock clock{Date{2026, 7, 4}};
-    SystemFiles files;
-    Session session(console, printer, clock, files, folder);
-    Desk desk(session);
+    setUpPrinter(t.printer, printerByte);
 
     RunEnd end = RunEnd::KeysUsedUp;
     try {
-        end = calc::runCalcmain(desk) ? RunEnd::ErrorReport : RunEnd::Quit;
+        end = calc::runCalcmain(t.desk) ? RunEnd::ErrorReport : RunEnd::Quit;
     } catch (const ScriptEnded&) {
     }
-    checkPrintout(printer.bytes);
+    checkPrintout(t.printer.bytes);
     if (end == RunEnd::Quit) {
         // QUIT clears the screen before the program ends.
-        const ScreenBuffer& screen = console.screen();
+        const ScreenBuffer& screen = t.hc.console.screen();
         bool blank = true;
         for (const Cell& cell : screen.cells) blank = blank && cell.ch == ' ';
         expect(blank && screen.row == 1 && screen.col == 1, "QUIT leaves a blank screen");

@@ -31,10 +31,11 @@ inline std::string repeat(std::string_view text, std::size_t n) {
 
 // A session on the headless console, as calcmain sets it up (the set's four colour pairs, its
 // normal pair in force), with a recording printer, a fixed date and the files port FilesPort.
-template <class FilesPort>
+template <class FilesPort = MemoryFiles>
 class SessionFixture {
 public:
-    SessionFixture(std::string_view script, const ColourSet& colours, std::string folder)
+    explicit SessionFixture(std::string_view script = {}, const ColourSet& colours = colourMonitorSet,
+                            std::string folder = ".")
         : hc(script), session(hc.console, printer, clock, files, std::move(folder)) {
         auto f = [&](int i) { return static_cast<float>(colours[static_cast<std::size_t>(i)]); };
         session.palette = Palette{{f(0), f(1)}, {f(2), f(3)}, {f(4), f(5)}, {f(6), f(7)}};

@@ -6,11 +6,10 @@ namespace calc {
 
 class FixedClock : public Clock {
 public:
-    explicit FixedClock(Date date) : date_(date) {}
-    Date today() const override { return date_; }
+    explicit FixedClock(Date day) : date(day) {}
+    Date today() const override { return date; }
 
-private:
-    Date date_;
+    Date date;
 };
 
 }  // namespace calc

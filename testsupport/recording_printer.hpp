@@ -12,10 +12,9 @@ namespace calc {
 
 class RecordingPrinter : public PrinterPort {
 public:
-    RecordingPrinter() = default;
-    // Every call goes on to port (its codes are this printer's), unless a fault set here
-    // comes first.
-    explicit RecordingPrinter(PrinterPort& port) : passTo_(&port) {}
+    // From now on every call goes on to port (its codes are this printer's), unless a fault
+    // set here comes first.
+    void standInFrontOf(PrinterPort& port) { passTo_ = &port; }
 
     int beginPrintout() override;
     int send(std::uint8_t byte) override;

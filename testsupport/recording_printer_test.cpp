@@ -52,7 +52,8 @@ public:
 
 TEST(RecordingPrinterTest, InFrontOfAPortItPassesEveryCallOnAndTalliesTheCodes) {
     Behind port;
-    RecordingPrinter printer(port);
+    RecordingPrinter printer;
+    printer.standInFrontOf(port);
     int calls = 0;
     printer.beforeBegin = [&] { EXPECT_EQ(port.begins, calls++); };
     printer.afterBegin = [&] { EXPECT_EQ(port.begins, calls); };

@@ -121,7 +121,9 @@ const Case Cases[] = {
 
 class PrinterFaultSoakTest : public SchedulerTest, public ::testing::WithParamInterface<Case> {
 protected:
-    PrinterFaultSoakTest() : tally(spooler), session(console, tally, clock, files), desk(session) {
+    PrinterFaultSoakTest() : desk(fixture.session) {
+        fixture.clock.date = Date{1990, 7, 4};
+        tally.standInFrontOf(spooler);
         // Counts the frames shown while the printer message stands on the message row (the
         // handler shows one frame as it waits for the key).
         device.checkEachShow([this](const ScreenBuffer& screen) {
@@ -188,28 +190,25 @@ protected:
 
     // The bytes of one printout of the tape, as the channel sends them.
     std::string expectedPrintout() {
-        HeadlessConsole typing(Label + "{Enter}");
-        RecordingPrinter recorder;
-        Session recorded(typing.console, recorder, clock, files);
+        SessionFixture typing(Label + "{Enter}");
+        typing.clock.date = fixture.clock.date;
         AddingState tape = desk.adding;
-        printTape(recorded, tape);
-        return recorder.bytes;
+        printTape(typing.session, tape);
+        return typing.printer.bytes;
     }
 
     std::string row(int r) const {
         std::string text;
-        for (int c = 1; c <= Columns; ++c) text += static_cast<char>(console.screen().at(r, c).ch);
+        for (int c = 1; c <= Columns; ++c) text += static_cast<char>(fixture.hc.console.screen().at(r, c).ch);
         return text;
     }
 
     SpoolerPort spooler{{CALC_SPOOLER_MODULE}};
-    RecordingPrinter tally;  // in front of the spooler port: the codes its checks and submissions gave
-    HeadlessDevice device;
+    SessionFixture<> fixture;
+    // In front of the spooler port: the codes its checks and submissions gave.
+    RecordingPrinter& tally = fixture.printer;
+    HeadlessDevice& device = fixture.hc.device;
     int messagesShown = 0;
-    Console console{device};
-    FixedClock clock{Date{1990, 7, 4}};
-    MemoryFiles files;
-    Session session;
     Desk desk;
 };
 

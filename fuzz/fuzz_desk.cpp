@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <array>
 #include <fstream>
 #include <system_error>
 
@@ -14,11 +15,14 @@ namespace calc::fuzz {
 
 namespace {
 
-// The named keys without a character, F1 to Del, in the order of the key script's table.
-constexpr std::size_t NamedScanKeys = NamedKeys.size() - FirstScanKey;
-static_assert(NamedScanKeys == 22 && NamedKeys[FirstScanKey].name == "F1" && NamedKeys.back().name == "Del");
+// The byte format's own order of the keys without a character (the kept inputs depend on it).
+constexpr std::array<std::uint8_t, 22> NamedScanCodes{
+    59, 60, 61, 62, 63, 64, 65, 66, 67, 68, keys::F11, keys::F12,  // F1-F12
+    keys::Home, keys::Up, keys::PgUp, keys::Left, keys::Right, keys::End,
+    keys::Down, keys::PgDn, keys::Ins, keys::Del,
+};
 constexpr std::uint8_t FirstNamed = 0x80;
-constexpr std::uint8_t WaitByte = FirstNamed + NamedScanKeys;
+constexpr std::uint8_t WaitByte = FirstNamed + NamedScanCodes.size();
 
 // Printed lines are plain characters ended by CR LF, at most 80 between two line ends.
 void checkPrintout(std::string_view bytes) {
@@ -65,7 +69,7 @@ std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys) {
             if (++i == bytes.size()) break;
             keys.push_back({Key::extended(bytes[i])});
         } else if (b >= FirstNamed && b < WaitByte) {
-            keys.push_back({NamedKeys[FirstScanKey + (b - FirstNamed)].key});
+            keys.push_back({Key::extended(NamedScanCodes[b - FirstNamed])});
         } else if (b == WaitByte) {
             keys.push_back({Key{}, true});
         } else {

@@ -42,8 +42,6 @@ inline constexpr std::array<NamedKey, 26> NamedKeys{{
     {"PgUp", Key::extended(keys::PgUp)}, {"PgDn", Key::extended(keys::PgDn)},
     {"Ins", Key::extended(keys::Ins)},   {"Del", Key::extended(keys::Del)},
 }};
-// Where the keys without a character begin in NamedKeys (F1, then the rest in order).
-inline constexpr std::size_t FirstScanKey = 4;
 
 // The keys of a script, each {Wait} as a slot of its own. Throws std::invalid_argument for
 // an unknown name or an unclosed brace.

@@ -38,7 +38,15 @@ TEST(TapeTest, OpensWithTitleBarFrameAndHint) {
     EXPECT_EQ(t.text(2, 2, 4), "1.  ");
     EXPECT_EQ(t.hc.cursorRow(), 2);
     EXPECT_EQ(t.hc.cursorCol(), 6);
-    EXPECT_EQ(t.state.tapePicture, "###,###,###.##");
+}
+
+TEST(TapeTest, AmountsStandInFourteenColumnsWithCommasAndTwoDecimals) {
+    AddingDesk t(tapeScript({"1234567801", "-5"}));
+    runTape(t);
+
+    EXPECT_EQ(t.text(2, 2, 18), "1.   12,345,678.01");
+    EXPECT_EQ(t.text(3, 2, 18), "2.           -0.05");
+    EXPECT_EQ(t.text(1, 38, 14), " 12,345,677.96");
 }
 
 TEST(TapeTest, EnterAloneRepeatsThePreviousLine) {

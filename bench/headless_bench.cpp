@@ -6,36 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "desk/clock.hpp"
-#include "console/colour_file.hpp"
-#include "console/headless.hpp"
-#include "desk/printer.hpp"
-#include "shell/desk.hpp"
-#include "shell/dispatch.hpp"
-#include "platform/system_files.hpp"
+#include "testsupport/desk_fixture.hpp"
 
 namespace {
 
 using namespace calc;
-
-// Keeps the last printout in memory.
-class MemoryPort : public PrinterPort {
-public:
-    int beginPrintout() override {
-        bytes.clear();
-        return 0;
-    }
-    int send(std::uint8_t byte) override {
-        bytes.push_back(static_cast<char>(byte));
-        return 0;
-    }
-    int endPrintout() override {
-        ++printouts;
-        return 0;
-    }
-    std::string bytes;
-    int printouts = 0;
-};
 
 // Main menu choice 1, sixty amounts (the sixtieth totals the tape), print with a label,
 // back to the main menu and QUIT. The sub menu empties the type-ahead, so its answers
@@ -46,21 +21,11 @@ std::string tapeScript() {
     return script + "{Wait}5{Enter}MONTHLY TAPE{Enter}{Wait}4{Enter}5{Enter}";
 }
 
-struct TapeRun {
-    explicit TapeRun(const std::string& script) : hc(script), session(hc.console, port, clock, files), desk(session) {
-        auto f = [](int i) { return static_cast<float>(colourMonitorSet[static_cast<std::size_t>(i)]); };
-        session.palette = Palette{{f(0), f(1)}, {f(2), f(3)}, {f(4), f(5)}, {f(6), f(7)}};
-        hc.console.setColours(colourMonitorSet[4], colourMonitorSet[5]);
-    }
+// calcmain on the headless console from the main menu, the colour monitor's pairs in force.
+struct TapeRun : TestDesk {
+    explicit TapeRun(const std::string& script) : TestDesk(script) {}
     // True when the program ended by QUIT.
-    bool run() { return !runFrom(desk, Screen::MainMenu).has_value(); }
-
-    HeadlessConsole hc;
-    MemoryPort port;
-    FixedClock clock{Date{2026, 7, 4}};
-    SystemFiles files;
-    Session session;
-    Desk desk;
+    bool run() { return runFrom(Screen::MainMenu); }
 };
 
 void HeadlessTape(benchmark::State& state) {
@@ -70,8 +35,8 @@ void HeadlessTape(benchmark::State& state) {
         TapeRun check(script);
         const bool quit = check.run();
         const std::string total = "TOTAL:       $1,277.10";
-        if (!quit || check.port.printouts != 1 || check.port.bytes.find(total) == std::string::npos ||
-            check.port.bytes.rfind("MONTHLY TAPE\r\n", 0) != 0 || check.hc.device.keysLeft() != 0) {
+        if (!quit || check.printer.printouts != 1 || check.printer.bytes.find(total) == std::string::npos ||
+            check.printer.bytes.rfind("MONTHLY TAPE\r\n", 0) != 0 || check.hc.device.keysLeft() != 0) {
             state.SkipWithError("the tape did not replay as expected");
             return;
         }
@@ -79,7 +44,7 @@ void HeadlessTape(benchmark::State& state) {
     for (auto _ : state) {
         TapeRun run(script);
         benchmark::DoNotOptimize(run.run());
-        benchmark::DoNotOptimize(run.port.bytes.data());
+        benchmark::DoNotOptimize(run.printer.bytes.data());
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("tapes/s = items_per_second");

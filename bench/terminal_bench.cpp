@@ -29,15 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "desk/clock.hpp"
 #include "console/console.hpp"
 #include "console/device.hpp"
-#include "console/headless.hpp"
-#include "desk/printer.hpp"
-#include "desk/session.hpp"
-#include "shell/desk.hpp"
-#include "shell/dispatch.hpp"
-#include "platform/system_files.hpp"
+#include "console/colour_file.hpp"
+#include "testsupport/desk_fixture.hpp"
 
 namespace {
 
@@ -198,42 +193,32 @@ std::string tapeKeys() {
     return keys;
 }
 
-// A headless device that counts the cells each shown frame changes.
-class CellCounter : public calc::ConsoleDevice {
+// The replayed keys, one at a time as the program reads, so that none is typed ahead.
+class OneByOne : public calc::KeySource {
 public:
-    explicit CellCounter(std::string keys) : keys_(std::move(keys)) {}
-    void show(const calc::ScreenBuffer& screen) override {
-        for (std::size_t i = 0; i < screen.cells.size(); ++i) changed += screen.cells[i] == shown_.cells[i] ? 0 : 1;
-        shown_ = screen;
+    explicit OneByOne(std::string keys) : keys_(std::move(keys)) {}
+    void refill(calc::HeadlessDevice& keyboard, bool) override {
+        if (next_ < keys_.size()) keyboard.type(calc::Key::character(static_cast<std::uint8_t>(keys_[next_++])));
     }
-    std::optional<calc::Key> readKey(bool wait) override {
-        if (next_ < keys_.size()) return calc::Key::character(static_cast<std::uint8_t>(keys_[next_++]));
-        if (!wait) return std::nullopt;
-        throw calc::ScriptEnded();
-    }
-    void discardTypeAhead() override {}
-    void bell() override {}
-    long changed = 0;
 
 private:
     std::string keys_;
     std::size_t next_ = 0;
-    calc::ScreenBuffer shown_{};
 };
 
 long changedCells(const std::string& keys, const std::string& folder) {
-    CellCounter device(keys);
-    calc::Console console(device);
-    calc::NoPrinter printer;  // the replayed keys print nothing
-    calc::FixedClock clock{calc::Date{2026, 7, 4}};
-    calc::SystemFiles files;
-    calc::Session session(console, printer, clock, files, folder);
-    calc::Desk desk(session);
-    try {
-        calc::runCalcmain(desk);
-    } catch (const calc::ScriptEnded&) {
-    }
-    return device.changed;
+    OneByOne source(keys);
+    calc::TestDesk t({}, calc::colourMonitorSet, folder);
+    t.printer.unplug();  // the replayed keys print nothing
+    t.hc.device.refillFrom(&source);
+    long changed = 0;
+    calc::ScreenBuffer shown{};
+    t.hc.device.checkEachShow([&](const calc::ScreenBuffer& screen) {
+        for (std::size_t i = 0; i < screen.cells.size(); ++i) changed += screen.cells[i] == shown.cells[i] ? 0 : 1;
+        shown = screen;
+    });
+    t.runCalcmain();
+    return changed;
 }
 
 }  // namespace

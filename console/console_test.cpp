@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/error.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 
 namespace calc {
 namespace {

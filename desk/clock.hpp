@@ -16,15 +16,6 @@ public:
     virtual Date today() const = 0;
 };
 
-class FixedClock : public Clock {
-public:
-    explicit FixedClock(Date date) : date_(date) {}
-    Date today() const override { return date_; }
-
-private:
-    Date date_;
-};
-
 // "MM-DD-YYYY", each part with leading zeros.
 std::string dateText(const Date& date);
 

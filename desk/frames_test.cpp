@@ -2,24 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "console/headless.hpp"
-#include "desk/memory_files.hpp"
+#include "testsupport/family_fixture.hpp"
 
 namespace calc {
 namespace {
 
-class FramesTest : public ::testing::Test {
+// The colour monitor's pairs: notice 0 on 9, highlight 4 on 7, normal 15 on 9.
+class FramesTest : public ::testing::Test, public SessionFixture<> {
 protected:
-    FramesTest() : session(hc.console, printer, clock, files) {
-        session.palette = Palette{{0, 9}, {4, 7}, {15, 9}, {19, 9}};
+    FramesTest() {
         session.setNormal();
         hc.console.clearScreen();
     }
-    HeadlessConsole hc;
-    NoPrinter printer;
-    FixedClock clock{Date{}};
-    MemoryFiles files;
-    Session session;
 };
 
 TEST_F(FramesTest, TapeFrameDrawsSidesAndBottomRuleWithoutScrolling) {

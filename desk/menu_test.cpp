@@ -2,26 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "console/headless.hpp"
-#include "desk/memory_files.hpp"
+#include "testsupport/family_fixture.hpp"
 
 namespace calc {
 namespace {
 
-class MenuTest : public ::testing::Test {
+// The colour monitor's pairs: notice 0 on 9, highlight 4 on 7, normal 15 on 9.
+class MenuTest : public ::testing::Test, public SessionFixture<> {
 protected:
-    explicit MenuTest(std::string_view script = {}) : hc(script), session(hc.console, printer, clock, files) {
-        session.palette = Palette{{0, 9}, {4, 7}, {15, 9}, {19, 9}};
+    MenuTest() {
         session.setNormal();
         hc.console.clearScreen();
     }
-    void type(std::string_view script) { hc.device.type(script); }
-
-    HeadlessConsole hc;
-    NoPrinter printer;
-    FixedClock clock{Date{}};
-    MemoryFiles files;
-    Session session;
 };
 
 struct Case {
@@ -72,12 +64,8 @@ TEST_F(MenuTest, PromptSitsAtItsPlaceAndBlanksComeFirst) {
 
 // Keys before {Wait} are typed ahead of the prompt.
 std::size_t chosenAfterTypeAhead(bool discard) {
-    HeadlessConsole hc("1{Enter}{Wait}2{Enter}");
-    NoPrinter printer;
-    FixedClock clock{Date{}};
-    MemoryFiles files;
-    Session session(hc.console, printer, clock, files);
-    return readMenu(session, {.row = 21, .column = 15, .prompt = "What Number ", .answers = {"1", "2"},
+    SessionFixture t("1{Enter}{Wait}2{Enter}");
+    return readMenu(t.session, {.row = 21, .column = 15, .prompt = "What Number ", .answers = {"1", "2"},
                               .discardTypeAhead = discard});
 }
 

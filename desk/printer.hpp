@@ -20,13 +20,6 @@ public:
     virtual int endPrintout() { return 0; }
 };
 
-// A port with no printer behind it: every printout times out.
-class NoPrinter : public PrinterPort {
-public:
-    int beginPrintout() override { return 24; }
-    int send(std::uint8_t) override { return 24; }
-};
-
 class PrinterChannel {
 public:
     explicit PrinterChannel(PrinterPort& port) : port_(port) {}

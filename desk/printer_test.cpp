@@ -2,37 +2,16 @@
 // printout boundaries; and the date text.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "desk/clock.hpp"
+#include "testsupport/recording_printer.hpp"
 #include "console/error.hpp"
 #include "desk/printer.hpp"
 
 namespace calc {
 namespace {
-
-// Keeps the bytes; refuses the byte at index refuseAt (counted over all bytes offered).
-class MemoryPort : public PrinterPort {
-public:
-    int beginPrintout() override {
-        ++begun;
-        return beginCode;
-    }
-    int send(std::uint8_t byte) override {
-        if (offered++ == refuseAt) return refuseCode;
-        bytes.push_back(static_cast<char>(byte));
-        return 0;
-    }
-    int endPrintout() override {
-        ++ended;
-        return endCode;
-    }
-
-    std::string bytes;
-    int begun = 0, ended = 0;
-    int beginCode = 0, endCode = 0;
-    int refuseAt = -1, refuseCode = 0, offered = 0;
-};
 
 int raisedCode(auto&& action) {
     try {
@@ -51,7 +30,7 @@ protected:
         port.bytes.clear();
     }
 
-    MemoryPort port;
+    RecordingPrinter port;
     PrinterChannel channel{port};
 };
 
@@ -99,7 +78,7 @@ TEST_F(PrinterChannelTest, TabSendsBlanksUpToTheColumn) {
         {0, 0, std::string(79, ' ')},            // column 0 is column 80
     };
     for (const Case& c : cases) {
-        MemoryPort p;
+        RecordingPrinter p;
         PrinterChannel ch(p);
         ch.printerWrite(std::string(static_cast<std::size_t>(c.from), 'a'));
         p.bytes.clear();
@@ -110,14 +89,14 @@ TEST_F(PrinterChannelTest, TabSendsBlanksUpToTheColumn) {
 
 TEST_F(PrinterChannelTest, RefusedByteIsNotCountedAndTheNextPrintoutContinuesTheCount) {
     fillTo(20);
-    port.refuseAt = port.offered + 2;
-    port.refuseCode = err::OutOfPaper;
+    port.failAfter = 2;
+    port.failWith = err::OutOfPaper;
     EXPECT_EQ(raisedCode([&] { channel.printerWrite("ABCDE"); }), err::OutOfPaper);
     EXPECT_EQ(port.bytes, "AB");
     EXPECT_EQ(channel.printerColumn(), 22);
 
     // The next byte starts a new printout at column 22, where 59 characters no longer fit.
-    port.refuseAt = -1;
+    port.failWith = 0;
     port.bytes.clear();
     channel.printerWrite(std::string(59, 'b'));
     EXPECT_EQ(port.begun, 2);
@@ -127,8 +106,8 @@ TEST_F(PrinterChannelTest, RefusedByteIsNotCountedAndTheNextPrintoutContinuesThe
 
 TEST_F(PrinterChannelTest, PrinterThatIsOffRaisesAtTheFirstByteAndCountsNothing) {
     for (const int code : {err::DeviceTimeout, err::OutOfPaper, err::DeviceIoError}) {
-        MemoryPort p;
-        p.beginCode = code;
+        RecordingPrinter p;
+        p.failBegin = code;
         PrinterChannel ch(p);
         EXPECT_EQ(raisedCode([&] { ch.printerWrite("LABEL"); }), code);
         EXPECT_EQ(p.bytes, "");
@@ -141,13 +120,13 @@ TEST_F(PrinterChannelTest, PrintoutBeginsAtItsFirstByteAndEndsOnce) {
     channel.printerLineEnd();
     EXPECT_EQ(port.begun, 1);
     channel.endPrintout();
-    EXPECT_EQ(port.ended, 1);
+    EXPECT_EQ(port.endCodes, (std::map<int, int>{{0, 1}}));
 
     channel.printerLineEnd();
     EXPECT_EQ(port.begun, 2);
-    port.endCode = err::DeviceIoError;
+    port.failEnd = err::DeviceIoError;
     EXPECT_EQ(raisedCode([&] { channel.endPrintout(); }), err::DeviceIoError);
-    EXPECT_EQ(port.ended, 2);
+    EXPECT_EQ(port.endCodes, (std::map<int, int>{{0, 1}, {err::DeviceIoError, 1}}));
     EXPECT_EQ(port.bytes, "ONE\r\n\r\n");
 }
 

@@ -5,9 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/headless.hpp"
-#include "desk/memory_files.hpp"
 #include "desk/session.hpp"
+#include "testsupport/family_fixture.hpp"
 
 namespace calc {
 namespace {
@@ -72,13 +71,8 @@ static_assert(ShellScreens.first == Screen::MainMenu && ShellScreens.end == Addi
               ProfitScreens.end == Screen::End);
 static_assert(ShellScreens.size() + AddingScreens.size() + CheckbookScreens.size() + ProfitScreens.size() == ScreenCount);
 
-class ScreenTableTest : public ::testing::Test {
+class ScreenTableTest : public ::testing::Test, public SessionFixture<> {
 protected:
-    HeadlessConsole hc;
-    NoPrinter printer;
-    FixedClock clock{Date{}};
-    MemoryFiles files;
-    Session session{hc.console, printer, clock, files};
     Trail trail;
 };
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "console/console.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "shell/dispatch.hpp"
 #include "platform/system_files.hpp"
 
@@ -15,6 +15,7 @@ namespace calc::fuzz {
 
 namespace {
 
+// The byte format's own order of the keys without a character (the kept inputs depend on it).
 constexpr std::array<std::uint8_t, 22> NamedScanCodes{
     59, 60, 61, 62, 63, 64, 65, 66, 67, 68, keys::F11, keys::F12,  // F1-F12
     keys::Home, keys::Up, keys::PgUp, keys::Left, keys::Right, keys::End,
@@ -78,25 +79,6 @@ std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys) {
     return keys;
 }
 
-void FuzzKeyboard::show(const ScreenBuffer& screen) {
-    expect(screen.row >= 1 && screen.row <= Rows && screen.col >= 1 && screen.col <= Columns,
-           "the cursor stays inside the 25 rows and 80 columns");
-}
-
-std::optional<Key> FuzzKeyboard::readKey(bool wait) {
-    // With nothing typed ahead, a waiting program lets the keys after the next wait be typed.
-    while (wait && next_ < keys_.size() && keys_[next_].wait) ++next_;
-    if (next_ == keys_.size() || keys_[next_].wait) {
-        if (wait) throw ScriptEnded();
-        return std::nullopt;
-    }
-    return keys_[next_++].key;
-}
-
-void FuzzKeyboard::discardTypeAhead() {
-    while (next_ < keys_.size() && !keys_[next_].wait) ++next_;
-}
-
 void setUpPrinter(RecordingPrinter& printer, std::uint8_t byte) {
     const int after = ((byte >> 3) & 0x0F) * 16;
     switch (byte & 7) {
@@ -111,24 +93,23 @@ void setUpPrinter(RecordingPrinter& printer, std::uint8_t byte) {
 }
 
 RunEnd runCalcmainWith(const std::filesystem::path& folder, std::vector<KeySlot> keys, std::uint8_t printerByte) {
-    FuzzKeyboard keyboard(std::move(keys));
-    Console console(keyboard);
-    RecordingPrinter printer;
-    setUpPrinter(printer, printerByte);
-    const FixedClock clock{Date{2026, 7, 4}};
-    SystemFiles files;
-    Session session(console, printer, clock, files, folder);
-    Desk desk(session);
+    TestDesk t({}, colourMonitorSet, folder);
+    t.hc.device.type(keys);
+    t.hc.device.checkEachShow([](const ScreenBuffer& screen) {
+        expect(screen.row >= 1 && screen.row <= Rows && screen.col >= 1 && screen.col <= Columns,
+               "the cursor stays inside the 25 rows and 80 columns");
+    });
+    setUpPrinter(t.printer, printerByte);
 
     RunEnd end = RunEnd::KeysUsedUp;
     try {
-        end = calc::runCalcmain(desk) ? RunEnd::ErrorReport : RunEnd::Quit;
+        end = calc::runCalcmain(t.desk) ? RunEnd::ErrorReport : RunEnd::Quit;
     } catch (const ScriptEnded&) {
     }
-    checkPrintout(printer.bytes);
+    checkPrintout(t.printer.bytes);
     if (end == RunEnd::Quit) {
         // QUIT clears the screen before the program ends.
-        const ScreenBuffer& screen = console.screen();
+        const ScreenBuffer& screen = t.hc.console.screen();
         bool blank = true;
         for (const Cell& cell : screen.cells) blank = blank && cell.ch == ' ';
         expect(blank && screen.row == 1 && screen.col == 1, "QUIT leaves a blank screen");

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/device.hpp"
-#include "console/key.hpp"
 #include "fuzz/targets.hpp"
 #include "testsupport/desk_fixture.hpp"
+#include "testsupport/key_script.hpp"
 
 namespace calc::fuzz {
 
@@ -27,13 +26,6 @@ private:
     std::filesystem::path path_;
 };
 
-// A key, or the point where the keys typed ahead end and the rest are typed only once the
-// program waits for a key (what discardTypeAhead cannot reach).
-struct KeySlot {
-    Key key;
-    bool wait = false;
-};
-
 // Keys from bytes, at most maxKeys of them:
 //   0x00 s       the key without a character whose scan code is s
 //   0x01-0x7F    the character of that code (Backspace 8, Tab 9, Enter 13, Esc 27)
@@ -41,21 +33,6 @@ struct KeySlot {
 //   0x96         a wait: the keys after it are typed once the program waits
 //   0x97-0xFF    the character of that code
 std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys);
-
-// The keyboard of one run: serves the keys, ends the run with ScriptEnded when they are
-// used up, and checks the screen each time the program shows it to look for a key.
-class FuzzKeyboard : public ConsoleDevice {
-public:
-    explicit FuzzKeyboard(std::vector<KeySlot> keys) : keys_(std::move(keys)) {}
-    void show(const ScreenBuffer& screen) override;
-    std::optional<Key> readKey(bool wait) override;
-    void discardTypeAhead() override;
-    void bell() override {}
-
-private:
-    std::vector<KeySlot> keys_;
-    std::size_t next_ = 0;
-};
 
 // How the recording printer behaves in a run, from one byte: bits 0-2 choose the condition
 // (ready, out of paper, input/output error, time-out after some bytes; not ready or out of

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 
 namespace calc {
 namespace {

@@ -1,8 +1,6 @@
 #pragma once
 // Everything calcmain keeps for the whole run: the session and the state of each subsystem.
 // All amounts start at 0 and all texts empty.
-#include <functional>
-
 #include "adding/adding.hpp"
 #include "checkbook/checkbook.hpp"
 #include "desk/session.hpp"
@@ -19,8 +17,6 @@ struct Desk {
     ProfitState profit;
     // The screen the dispatch loop is running.
     Screen current = Screen::MainMenu;
-    // Told of every screen the dispatch loop runs (the soak test watches the loop with it).
-    std::function<void(Screen)> onScreen;
 };
 
 }  // namespace calc

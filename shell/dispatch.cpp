@@ -45,14 +45,13 @@ std::string_view screenName(Screen screen) {
 namespace {
 
 // A null first screen means start-up.
-std::optional<RaisedError> dispatch(Desk& desk, std::optional<Screen> first) {
+std::optional<RaisedError> dispatch(Desk& desk, std::optional<Screen> first, const ScreenRunner& run) {
     Screen next = first.value_or(Screen::MainMenu);
     bool started = first.has_value();
     for (;;) {
         try {
             desk.current = next;
-            if (started && desk.onScreen) desk.onScreen(next);
-            next = started ? runScreen(next, desk) : startUp(desk);
+            next = started ? run(next, desk) : startUp(desk);
             started = true;
             if (next == Screen::Quit) return std::nullopt;
         } catch (const RaisedError& e) {
@@ -69,8 +68,10 @@ std::optional<RaisedError> dispatch(Desk& desk, std::optional<Screen> first) {
 
 }  // namespace
 
-std::optional<RaisedError> runCalcmain(Desk& desk) { return dispatch(desk, std::nullopt); }
+std::optional<RaisedError> runCalcmain(Desk& desk, const ScreenRunner& run) { return dispatch(desk, std::nullopt, run); }
 
-std::optional<RaisedError> runFrom(Desk& desk, Screen first) { return dispatch(desk, first); }
+std::optional<RaisedError> runFrom(Desk& desk, Screen first, const ScreenRunner& run) {
+    return dispatch(desk, first, run);
+}
 
 }  // namespace calc

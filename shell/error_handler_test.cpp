@@ -16,11 +16,20 @@ namespace {
 constexpr std::string_view Message = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY";
 
 TEST(ErrorHandlerTest, PrinterCodesGoBackToTheSubMenuOthersToTheMainMenu) {
-    for (int code : {24, 25, 27, 57, 5, 6, 11, 53, 62}) {
+    struct Case {
+        int code;
+        Screen after;  // where the user is once the key is pressed
+    };
+    const Case cases[] = {
+        {24, Screen::TapeSubMenu}, {25, Screen::TapeSubMenu}, {27, Screen::TapeSubMenu}, {57, Screen::TapeSubMenu},
+        {5, Screen::MainMenu},     {6, Screen::MainMenu},     {11, Screen::MainMenu},    {53, Screen::MainMenu},
+        {62, Screen::MainMenu},
+    };
+    for (const Case& c : cases) {
         TestDesk t("k");
         t.session.writeAt(23, 2, std::string(70, '#'));
-        EXPECT_EQ(printerErrorHandler(t.session, code), isPrinterError(code) ? Screen::TapeSubMenu : Screen::MainMenu);
-        EXPECT_EQ(t.row(23), std::string(80, ' ')) << code;
+        EXPECT_EQ(printerErrorHandler(t.session, c.code), c.after) << c.code;
+        EXPECT_EQ(t.row(23), std::string(80, ' ')) << c.code;
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/colour_file.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "desk/printer.hpp"
 #include "shell/desk.hpp"
 #include "testsupport/family_fixture.hpp"

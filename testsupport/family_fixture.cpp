@@ -7,25 +7,6 @@
 
 namespace calc {
 
-int RecordingPrinter::beginPrintout() {
-    if (failBegin != 0) return failBegin;
-    ++begun;
-    return 0;
-}
-
-int RecordingPrinter::send(std::uint8_t byte) {
-    if (failWith != 0 && failAfter <= 0) return failWith;
-    --failAfter;
-    bytes.push_back(static_cast<char>(byte));
-    return 0;
-}
-
-int RecordingPrinter::endPrintout() {
-    if (failEnd != 0) return failEnd;
-    ++printouts;
-    return 0;
-}
-
 FamilyFixture::FamilyFixture(std::string_view script, const ColourSet& colours, const std::filesystem::path& folder)
     : SessionFixture(script, colours, folder.empty() ? std::string(".") : folder.string()) {
     if (!folder.empty()) loadFolder(folder);

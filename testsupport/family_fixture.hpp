@@ -10,30 +10,14 @@
 #include "console/amount.hpp"
 #include "console/colour_file.hpp"
 #include "console/error.hpp"
-#include "console/headless.hpp"
-#include "desk/clock.hpp"
-#include "desk/memory_files.hpp"
-#include "desk/printer.hpp"
 #include "desk/screen_id.hpp"
 #include "desk/session.hpp"
+#include "testsupport/fixed_clock.hpp"
+#include "testsupport/headless.hpp"
+#include "testsupport/memory_files.hpp"
+#include "testsupport/recording_printer.hpp"
 
 namespace calc {
-
-// A printer port that keeps every byte; failWith makes it refuse bytes with that code.
-class RecordingPrinter : public PrinterPort {
-public:
-    int beginPrintout() override;
-    int send(std::uint8_t byte) override;
-    int endPrintout() override;
-
-    std::string bytes;        // everything taken, printouts one after the other
-    int begun = 0;            // printouts started
-    int printouts = 0;        // completed printouts
-    int failWith = 0;         // 0, or the error code every byte is refused with
-    int failAfter = 0;        // bytes taken before failWith applies
-    int failBegin = 0;        // 0, or the condition reported before a printout's first byte
-    int failEnd = 0;          // 0, or the error code the end of a printout reports
-};
 
 // n blanks, as a row of the screen shows them.
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
@@ -47,10 +31,11 @@ inline std::string repeat(std::string_view text, std::size_t n) {
 
 // A session on the headless console, as calcmain sets it up (the set's four colour pairs, its
 // normal pair in force), with a recording printer, a fixed date and the files port FilesPort.
-template <class FilesPort>
+template <class FilesPort = MemoryFiles>
 class SessionFixture {
 public:
-    SessionFixture(std::string_view script, const ColourSet& colours, std::string folder)
+    explicit SessionFixture(std::string_view script = {}, const ColourSet& colours = colourMonitorSet,
+                            std::string folder = ".")
         : hc(script), session(hc.console, printer, clock, files, std::move(folder)) {
         auto f = [&](int i) { return static_cast<float>(colours[static_cast<std::size_t>(i)]); };
         session.palette = Palette{{f(0), f(1)}, {f(2), f(3)}, {f(4), f(5)}, {f(6), f(7)}};

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "adding/printed_tape.hpp"
-#include "console/headless.hpp"
-#include "desk/memory_files.hpp"
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "testsupport/family_fixture.hpp"
@@ -23,22 +21,21 @@ TEST_F(SpoolerTest, PrintedTapeLandsAsSent) {
     AddingState tape;
     for (int k = 1; k <= 7; ++k) tape.tapeEntry[k] = k * 1111.11;
     tape.tapeTotal = 31111.08;
-    FixedClock clock{Date{1990, 7, 4}};
-    MemoryFiles files;
     const std::string label = "MARCH RECEIPTS, STORE 2{Enter}";
 
-    HeadlessConsole recordingConsole(label);
-    RecordingPrinter recorder;
-    Session recorded(recordingConsole.console, recorder, clock, files);
-    printTape(recorded, tape);
+    SessionFixture recorded(label);
+    recorded.clock.date = Date{1990, 7, 4};
+    printTape(recorded.session, tape);
 
-    HeadlessConsole spoolingConsole(label);
-    Session spooled(spoolingConsole.console, port, clock, files);
-    EXPECT_EQ(printTape(spooled, tape), Screen::TapeSubMenu);
+    SessionFixture spooled(label);
+    spooled.clock.date = Date{1990, 7, 4};
+    spooled.printer.standInFrontOf(port);
+    EXPECT_EQ(printTape(spooled.session, tape), Screen::TapeSubMenu);
+    EXPECT_EQ(spooled.printer.bytes, recorded.printer.bytes);
 
     const auto printouts = awaitPrintouts(outFolder());
     ASSERT_EQ(printouts.size(), 1u);
-    EXPECT_EQ(printouts[0], recorder.bytes);
+    EXPECT_EQ(printouts[0], recorded.printer.bytes);
     EXPECT_EQ(printouts[0].substr(0, 27), "MARCH RECEIPTS, STORE 2\r\n\r\n");
 }
 

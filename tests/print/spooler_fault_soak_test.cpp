@@ -17,12 +17,11 @@
 
 #include "adding/printed_tape.hpp"
 #include "console/error.hpp"
-#include "console/headless.hpp"
+#include "testsupport/headless.hpp"
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "shell/dispatch.hpp"
 #include "testsupport/desk_fixture.hpp"
-#include "desk/memory_files.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -91,49 +90,6 @@ bool heapCountIsExact() {
 // printout, so any growth is a leak; an inexact count allows for the freed blocks it includes.
 std::size_t heapSlack() { return heapCountIsExact() ? 1024 : 256 * 1024; }
 
-// The headless keyboard and display, counting the frames shown while the printer message
-// stands on the message row (the handler shows one frame as it waits for the key).
-class WatchedDevice : public HeadlessDevice {
-public:
-    void show(const ScreenBuffer& screen) override {
-        HeadlessDevice::show(screen);
-        std::string text;
-        for (int c = 15; c < 15 + static_cast<int>(Message.size()); ++c) text += static_cast<char>(screen.at(23, c).ch);
-        if (text == Message) ++messagesShown;
-    }
-
-    int messagesShown = 0;
-};
-
-// The spooler port, keeping the count of each code its check and its submission gave, with
-// a hand on the queue before and after each check.
-class TallyPort : public PrinterPort {
-public:
-    explicit TallyPort(PrinterPort& port) : port_(port) {}
-
-    int beginPrintout() override {
-        if (beforeCheck) beforeCheck();
-        const int code = port_.beginPrintout();
-        ++checks[code];
-        if (afterCheck) afterCheck();
-        return code;
-    }
-    int send(std::uint8_t byte) override { return port_.send(byte); }
-    int endPrintout() override {
-        const int code = port_.endPrintout();
-        ++submissions[code];
-        return code;
-    }
-
-    std::map<int, int> checks;
-    std::map<int, int> submissions;
-    std::function<void()> beforeCheck;
-    std::function<void()> afterCheck;
-
-private:
-    PrinterPort& port_;
-};
-
 enum class Condition {
     Ready,
     NoScheduler,
@@ -165,7 +121,16 @@ const Case Cases[] = {
 
 class PrinterFaultSoakTest : public SchedulerTest, public ::testing::WithParamInterface<Case> {
 protected:
-    PrinterFaultSoakTest() : tally(spooler), session(console, tally, clock, files), desk(session) {
+    PrinterFaultSoakTest() : desk(fixture.session) {
+        fixture.clock.date = Date{1990, 7, 4};
+        tally.standInFrontOf(spooler);
+        // Counts the frames shown while the printer message stands on the message row (the
+        // handler shows one frame as it waits for the key).
+        device.checkEachShow([this](const ScreenBuffer& screen) {
+            std::string text;
+            for (int c = 15; c < 15 + static_cast<int>(Message.size()); ++c) text += static_cast<char>(screen.at(23, c).ch);
+            if (text == Message) ++messagesShown;
+        });
         for (int k = 1; k <= 7; ++k) desk.adding.tapeEntry[k] = k * 1111.11;
         desk.adding.tapeTotal = 31111.08;
     }
@@ -185,8 +150,8 @@ protected:
         case Condition::PrinterError: setStateReasons("cover-open-error"); break;
         case Condition::RefusedAfterCheck:
             // The queue turns jobs away between the check and the submission, every time.
-            tally.beforeCheck = [this] { acceptJobs(true); };
-            tally.afterCheck = [this] { acceptJobs(false); };
+            tally.beforeBegin = [this] { acceptJobs(true); };
+            tally.afterBegin = [this] { acceptJobs(false); };
             break;
         }
     }
@@ -204,45 +169,46 @@ protected:
             break;
         case Condition::PrinterError: setStateReasons("none"); break;
         case Condition::RefusedAfterCheck:
-            tally.beforeCheck = nullptr;
-            tally.afterCheck = nullptr;
+            tally.beforeBegin = nullptr;
+            tally.afterBegin = nullptr;
             acceptJobs(true);
             break;
         }
     }
 
     // Prints from the sub menu n times, with a key for the message when the printer fails;
-    // each time the run stops at the sub menu's next question.
-    void printFromSubMenu(int n, bool fails) {
+    // each time the run stops at the sub menu's next question, and the spooler port has been
+    // offered the bytes sent.
+    void printFromSubMenu(int n, bool fails, std::string_view sent) {
         for (int i = 0; i < n; ++i) {
             device.type("{Wait}5{Enter}{Wait}" + Label + "{Enter}" + (fails ? "{Wait}k" : ""));
             EXPECT_THROW(runFrom(desk, Screen::TapeSubMenu), ScriptEnded);
+            EXPECT_EQ(tally.bytes, sent);
+            tally.bytes.clear();
         }
     }
 
     // The bytes of one printout of the tape, as the channel sends them.
     std::string expectedPrintout() {
-        HeadlessConsole typing(Label + "{Enter}");
-        RecordingPrinter recorder;
-        Session recorded(typing.console, recorder, clock, files);
+        SessionFixture typing(Label + "{Enter}");
+        typing.clock.date = fixture.clock.date;
         AddingState tape = desk.adding;
-        printTape(recorded, tape);
-        return recorder.bytes;
+        printTape(typing.session, tape);
+        return typing.printer.bytes;
     }
 
     std::string row(int r) const {
         std::string text;
-        for (int c = 1; c <= Columns; ++c) text += static_cast<char>(console.screen().at(r, c).ch);
+        for (int c = 1; c <= Columns; ++c) text += static_cast<char>(fixture.hc.console.screen().at(r, c).ch);
         return text;
     }
 
     SpoolerPort spooler{{CALC_SPOOLER_MODULE}};
-    TallyPort tally;
-    WatchedDevice device;
-    Console console{device};
-    FixedClock clock{Date{1990, 7, 4}};
-    MemoryFiles files;
-    Session session;
+    SessionFixture<> fixture;
+    // In front of the spooler port: the codes its checks and submissions gave.
+    RecordingPrinter& tally = fixture.printer;
+    HeadlessDevice& device = fixture.hc.device;
+    int messagesShown = 0;
     Desk desk;
 };
 
@@ -253,18 +219,19 @@ TEST_P(PrinterFaultSoakTest, EveryPrintoutGivesTheCodeAndThePrinterWorksOnceRigh
     const std::string printout = expectedPrintout();
     meetCondition(c.condition);
 
-    printFromSubMenu(WarmUp, fails);
+    const std::string sent = c.checkCode == 0 ? printout : "";  // a printout refused at its check sends nothing
+    printFromSubMenu(WarmUp, fails, sent);
     const std::size_t heapAfterWarmUp = heapInUse();
-    printFromSubMenu(n - WarmUp, fails);
+    printFromSubMenu(n - WarmUp, fails, sent);
     const std::size_t heapAfterAll = heapInUse();
 
     const std::map<int, int> allOf = {{c.checkCode, n}};
-    EXPECT_EQ(tally.checks, allOf);
+    EXPECT_EQ(tally.beginCodes, allOf);
     if (c.checkCode == 0)
-        EXPECT_EQ(tally.submissions, (std::map<int, int>{{c.submitCode, n}}));
+        EXPECT_EQ(tally.endCodes, (std::map<int, int>{{c.submitCode, n}}));
     else
-        EXPECT_TRUE(tally.submissions.empty());
-    EXPECT_EQ(device.messagesShown, fails ? n : 0);
+        EXPECT_TRUE(tally.endCodes.empty());
+    EXPECT_EQ(messagesShown, fails ? n : 0);
     EXPECT_EQ(desk.current, Screen::TapeSubMenu);
     EXPECT_EQ(row(23), "   WHAT NUMBER     " + SubMenu + "   ");
     EXPECT_EQ(desk.adding.tapeTotal, 31111.08);
@@ -272,8 +239,8 @@ TEST_P(PrinterFaultSoakTest, EveryPrintoutGivesTheCodeAndThePrinterWorksOnceRigh
         << "the heap grew by " << heapAfterAll - heapAfterWarmUp << " bytes over " << n - WarmUp << " printouts";
 
     putRight(c.condition);
-    printFromSubMenu(1, false);
-    EXPECT_EQ(tally.checks[0], (c.checkCode == 0 ? n : 0) + 1);
+    printFromSubMenu(1, false, printout);
+    EXPECT_EQ(tally.beginCodes[0], (c.checkCode == 0 ? n : 0) + 1);
     const std::size_t landed = fails ? 1 : static_cast<std::size_t>(n) + 1;
     const auto printouts = awaitPrintouts(outFolder(), landed);
     ASSERT_EQ(printouts.size(), landed);

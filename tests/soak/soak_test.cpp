@@ -21,7 +21,7 @@
 #include "shell/dispatch.hpp"
 #include "testsupport/desk_fixture.hpp"
 #include "tests/soak/live_heap.hpp"
-#include "tests/soak/random_key_device.hpp"
+#include "tests/soak/random_keys.hpp"
 #include "platform/system_files.hpp"
 
 #ifndef CALC_SOAK_KEYS
@@ -141,7 +141,11 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
                 static_cast<unsigned long long>(seed), keys);
 
     const DataFolders folders;
-    RandomKeyDevice device(seed, keys, StepBudget);
+    RandomKeys user(seed, keys, StepBudget);
+    HeadlessDevice device;
+    device.reserve(512);  // the longest line the user pastes, held outside the heap's count
+    device.refillFrom(&user);
+    device.checkEachShow(checkCursor);
     RecordingPrinter printer;
     const FixedClock clock{Date{2026, 7, 4}};
     std::array<long, ScreenCount> visits{};
@@ -157,7 +161,7 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
         high.blocks = std::max(high.blocks, now.blocks);
     };
 
-    device.onKey([&](long given) {
+    user.onKey([&](long given) {
         checkPrinterLines(printer.bytes);
         printedBytes += static_cast<long>(printer.bytes.size());
         printer.bytes.clear();
@@ -166,7 +170,7 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
             ++handlerWaits;
             ++handled[static_cast<std::size_t>(running->current)];
         }
-        if (device.random().chance(2)) rollPrinter(printer, device.random());
+        if (user.random().chance(2)) rollPrinter(printer, user.random());
         if (warm && given % 1000 == 0) higher(highestWithin, liveHeap());
     });
 
@@ -177,10 +181,17 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
                "\nscreen:\n" + dump(screen);
     };
 
+    // The dispatch loop, told of every screen it runs.
+    const ScreenRunner watched = [&](Screen s, Desk& d) {
+        ++visits[static_cast<std::size_t>(s)];
+        user.screenEntered();
+        return runScreen(s, d);
+    };
+
     const auto start = std::chrono::steady_clock::now();
     ScreenBuffer carried;  // what one run of calcmain leaves on the screen for the next
     for (bool spent = false; !spent;) {
-        rollPrinter(printer, device.random());
+        rollPrinter(printer, user.random());
         if (device.keysGiven() >= warmUp) {
             const LiveHeap now = liveHeap();
             if (!warm) baseline = highestBetween = highestWithin = now;
@@ -189,16 +200,12 @@ TEST(SoakTest, RandomKeysThroughCalcmain) {
         }
         Console console(device, carried);
         SystemFiles files;
-        Session session(console, printer, clock, files, folders.pick(device.random()).string());
+        Session session(console, printer, clock, files, folders.pick(user.random()).string());
         Desk desk(session);
         running = &desk;
-        desk.onScreen = [&](Screen s) {
-            ++visits[static_cast<std::size_t>(s)];
-            device.screenEntered();
-        };
         ++runs;
         try {
-            const auto fatal = runCalcmain(desk);
+            const auto fatal = runCalcmain(desk, watched);
             ++(fatal ? fatalEnds : quits);
             if (!fatal) ++visits[static_cast<std::size_t>(Screen::Quit)];
             const auto& s = console.screen();

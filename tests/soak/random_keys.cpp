@@ -1,10 +1,7 @@
-#include "tests/soak/random_key_device.hpp"
+#include "tests/soak/random_keys.hpp"
 
-#include <cstdio>
-#include <string_view>
+#include <array>
 
-#include "console/headless.hpp"
-#include "console/screen.hpp"
 
 namespace calc::soak {
 
@@ -36,10 +33,10 @@ static_assert([] {
     return sum == 1000;
 }());
 
-// A burst typed before the program asks, one key in this many: it is what
+// A burst typed before the program asks, one refill in this many: it is what
 // discardTypeAhead throws away.
 constexpr std::uint32_t TypeAheadPerMille = 20;
-// A long run of one character, one key in this many.
+// A long run of one character, one refill in this many.
 constexpr std::uint32_t LongLinePerMille = 1;
 // A poll finds a key at the latest after this many empty ones.
 constexpr int MostEmptyPolls = 8;
@@ -53,36 +50,21 @@ std::uint64_t SoakRandom::next() {
     return z ^ (z >> 31);
 }
 
-std::string keyNotation(const Key& key) {
-    for (const auto& named : NamedKeys)
-        if (named.key == key) return "{" + std::string(named.name) + "}";
-    if (key == Key::character('{')) return "{{}";
-    if (!key.isExtended() && key.code >= 32 && key.code <= 126) return std::string(1, static_cast<char>(key.code));
-    char text[16];
-    if (key.isExtended())
-        std::snprintf(text, sizeof text, "<0x00 0x%02X>", key.scan);
-    else
-        std::snprintf(text, sizeof text, "<0x%02X>", key.code);
-    return text;
-}
-
-RandomKeyDevice::RandomKeyDevice(std::uint64_t seed, long keyLimit, int stepBudget)
+RandomKeys::RandomKeys(std::uint64_t seed, long keyLimit, int stepBudget)
     : random_(seed), limit_(keyLimit), budget_(stepBudget) {}
 
-void RandomKeyDevice::step() {
+void RandomKeys::step() {
     if (++steps_ > budget_)
         throw SoakFault{"the program went on for " + std::to_string(steps_) + " console steps without asking for a key"};
 }
 
-void RandomKeyDevice::show(const ScreenBuffer& screen) {
-    step();
-    shown_ = &screen;
+void checkCursor(const ScreenBuffer& screen) {
     if (screen.row < 1 || screen.row > Rows || screen.col < 1 || screen.col > Columns)
         throw SoakFault{"cursor off the screen at row " + std::to_string(screen.row) + ", column " +
                         std::to_string(screen.col)};
 }
 
-Key RandomKeyDevice::randomKey() {
+Key RandomKeys::randomKey() {
     std::uint32_t pick = random_.below(1000);
     Kind kind = Kind::Enter;
     for (const auto& w : Weights) {
@@ -111,58 +93,32 @@ Key RandomKeyDevice::randomKey() {
     return ch(keys::Enter);
 }
 
-Key RandomKeyDevice::give(Key key) {
-    if (given_ == limit_) throw KeysSpent{};
-    if (watcher_) watcher_(given_);
-    last_[static_cast<std::size_t>(given_ % static_cast<long>(last_.size()))] = key;
-    ++given_;
+void RandomKeys::giving(long keysGiven) {
+    if (keysGiven == limit_) throw KeysSpent{};
+    if (watcher_) watcher_(keysGiven);
     steps_ = 0;
     emptyPolls_ = 0;
-    return key;
 }
 
-std::optional<Key> RandomKeyDevice::readKey(bool wait) {
-    if (aheadCount_ == 0 && random_.chance(TypeAheadPerMille)) {
-        for (auto n = 2 + random_.below(7); n > 0; --n) typeAhead(randomKey());
-    } else if (aheadCount_ == 0 && random_.chance(LongLinePerMille)) {
+void RandomKeys::refill(HeadlessDevice& keyboard, bool wait) {
+    if (random_.chance(TypeAheadPerMille)) {
+        for (auto n = 2 + random_.below(7); n > 0; --n) keyboard.type(randomKey());
+        return;
+    }
+    if (random_.chance(LongLinePerMille)) {
         // A long line held down or pasted: past the 255 characters a line takes, and over
         // the screen's last rows.
         const auto c = static_cast<std::uint8_t>(32 + random_.below(95));
         for (auto n = 40 + random_.below(300); n > 0; --n)
-            typeAhead(Key::character(random_.chance(900) ? c : static_cast<std::uint8_t>('0' + random_.below(10))));
-    }
-    if (aheadCount_ > 0) {
-        const Key key = typedAhead_[aheadFirst_];
-        aheadFirst_ = (aheadFirst_ + 1) % typedAhead_.size();
-        --aheadCount_;
-        return give(key);
+            keyboard.type(Key::character(random_.chance(900) ? c : static_cast<std::uint8_t>('0' + random_.below(10))));
+        return;
     }
     // A poll finds nothing now and then; a wait always gets the next key.
     if (!wait && emptyPolls_ < MostEmptyPolls && random_.chance(500)) {
         ++emptyPolls_;
-        step();
-        return std::nullopt;
+        return;
     }
-    return give(randomKey());
-}
-
-void RandomKeyDevice::typeAhead(Key key) {
-    if (aheadCount_ == typedAhead_.size()) return;  // the keyboard buffer is full
-    typedAhead_[(aheadFirst_ + aheadCount_) % typedAhead_.size()] = key;
-    ++aheadCount_;
-}
-
-void RandomKeyDevice::discardTypeAhead() {
-    step();
-    discarded_ += static_cast<long>(aheadCount_);
-    aheadCount_ = 0;
-}
-
-std::string RandomKeyDevice::lastKeys() const {
-    std::string out;
-    const long first = given_ > static_cast<long>(last_.size()) ? given_ - static_cast<long>(last_.size()) : 0;
-    for (long i = first; i < given_; ++i) out += keyNotation(last_[static_cast<std::size_t>(i % static_cast<long>(last_.size()))]);
-    return out;
+    keyboard.type(randomKey());
 }
 
 }  // namespace calc::soak

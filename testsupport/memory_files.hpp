@@ -1,5 +1,5 @@
 #pragma once
-// The files port's twin for tests: files held in memory by their path; any other path is missing.
+// The files port for tests: files held in memory by their path; any other path is missing.
 #include <map>
 #include <string>
 

@@ -1,2 +1,3 @@
-// Must not compile in the desk's view: the libraries of the programs see no test double.
-#include "testsupport/recording_printer.hpp"
+// Must not build in the desk's view: the libraries of the programs see no test double.
+#include "desk/printer.hpp"
+#include "testsupport/recording_printer.hpp"  // the breach

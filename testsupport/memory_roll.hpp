@@ -17,7 +17,7 @@ public:
     long take(int year, int month, bool) override {
         ++takes;
         name_ = rollFileName(year, month);
-        if (busy) return Busy;
+        if (busy || takes <= busyTakes) return Busy;
         if (refuse) return Failed;
         RollReader reader(false);
         std::string& roll = rolls[name_];
@@ -49,6 +49,7 @@ public:
 
     std::map<std::string, std::string> rolls;
     bool busy = false;    // another run holds every roll
+    int busyTakes = 0;    // or holds it for so many takes
     bool refuse = false;  // no roll can be opened
     long room = -1;       // bytes that still fit; -1 for no end
     bool held = false;

@@ -207,6 +207,34 @@ TEST(TapeRollTest, ARollHeldToTheEndIsSaidNotKept) {
                                                     ": another run held it\n");
 }
 
+// calcmain --tape N gives the printout again, byte for byte, from the roll alone.
+TEST(TapeRollTest, AKeptTapeIsLaidOutAsItsPrintout) {
+    struct Case {
+        const char* name;
+        std::string keys;
+    };
+    std::string sixty, zeroAtSix = "100{Enter}200{Enter}300{Enter}400{Enter}500{Enter}0{Enter}700{Enter}";
+    for (int k = 1; k <= 60; ++k) sixty += std::to_string(k * 101) + "{Enter}";
+    const Case cases[] = {
+        {"seven, / on 8", "1{Enter}2{Enter}3{Enter}4{Enter}5{Enter}6{Enter}7{Enter}/{Enter}"},
+        {"full tape", sixty},
+        {"0 at entry 6", zeroAtSix + "/{Enter}"},
+        {"negative and wide", "-99999999999{Enter}123456789012345{Enter}/{Enter}"},
+    };
+    for (const Case& c : cases) {
+        AddingDesk t(c.keys + "{Wait}5{Enter}{Wait}LABEL, " + c.name + "{Enter}");
+        MemoryRoll roll;
+        RollKeeper keeper(roll, t.clock);  // the printout's date
+        t.session.roll = &keeper;
+        runTape(t);
+        ASSERT_EQ(t.printer.printouts, 1) << c.name;
+        RollReader reader(true);
+        reader.read(roll.rolls["tapes-2026-07.txt"]);
+        reader.end();
+        EXPECT_EQ(tapeReprint(reader.tapes(), 1), t.printer.bytes) << c.name;
+    }
+}
+
 // Keeping off: the session's roll keeps nothing, and nothing is asked of any file.
 TEST(TapeRollTest, WithoutKeepingNothingIsWritten) {
     AddingDesk t("150{Enter}/{Enter}{Wait}5{Enter}{Wait}X{Enter}");

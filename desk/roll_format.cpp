@@ -147,10 +147,15 @@ void RollReader::line(std::string_view text) {
             tape->cutShort = text.find(CutShort) != std::string_view::npos;
         }
     } else if (tape && text != NotTotalled) {
-        // Entries: a field of the picture's width, or "%" and a number, each with its blank.
+        // Entries: a field of the picture's width, or one too wide ("%", the number and its
+        // trailing blank), each followed by the blank that says it is whole.
         std::size_t at = 0;
         while (at < text.size()) {
-            std::size_t end = text[at] == '%' ? text.find(' ', at) : at + RollEntryPicture.size();
+            std::size_t end = at + RollEntryPicture.size();
+            if (text[at] == '%') {
+                end = text.find(' ', at);
+                if (end != std::string_view::npos) ++end;
+            }
             if (end == std::string_view::npos || end >= text.size() || text[end] != ' ') break;
             tape->entries.push_back(printable(text.substr(at, end - at)));
             at = end + 1;

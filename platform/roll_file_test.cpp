@@ -140,6 +140,49 @@ TEST(RollFile, LeavesTheOpenBlockOfALiveRunAlone) {
     EXPECT_EQ(file.take(2026, 12, false), 2);
 }
 
+// Two runs keeping into one folder at once, their keys interleaved: each block whole, in one
+// piece, the numbers distinct.
+TEST(RollFile, TwoRunsAtOnceNeverMixTheirBlocks) {
+    Folder folder;
+    RollFile fileA(folder.path()), fileB(folder.path());
+    fileA.waitMs = fileB.waitMs = 200;
+    SetClock clock;
+    RollKeeper a(fileA, clock), b(fileB, clock);
+    for (int tape = 0; tape < 3; ++tape) {
+        for (int k = 1; k <= 7; ++k) {
+            a.entry(k);
+            b.entry(100 + k);
+        }
+        b.total(0);
+        a.total(0);
+        a.printed("A");
+        b.left();
+        a.left();
+    }
+    a.finish();
+    b.finish();
+    EXPECT_EQ(a.failureNote("calcmain"), "");
+    EXPECT_EQ(b.failureNote("calcmain"), "");
+    std::vector<KeptTape> tapes;
+    ASSERT_EQ(readRoll(folder.path(), 2026, 12, tapes), 0);
+    ASSERT_EQ(tapes.size(), 6u);
+    std::vector<long> numbers;
+    int ofA = 0;
+    for (const KeptTape& tape : tapes) {
+        numbers.push_back(tape.number);
+        ASSERT_EQ(tape.entries.size(), 7u);
+        const bool isA = tape.entries[0] == "          1.00";
+        ofA += isA;
+        for (int k = 1; k <= 7; ++k)
+            EXPECT_EQ(tape.entries[static_cast<std::size_t>(k - 1)], formatPicture((isA ? 0 : 100) + k, RollEntryPicture));
+        EXPECT_EQ(tape.labels, isA ? std::vector<std::string>{"A"} : std::vector<std::string>{});
+        EXPECT_TRUE(tape.closed);
+        EXPECT_FALSE(tape.cutShort);
+    }
+    EXPECT_EQ(ofA, 3);
+    EXPECT_EQ(numbers, (std::vector<long>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST(RollFile, RefusesALinkAFifoAndAFolderInPlaceOfTheRoll) {
     Folder folder;
     folder.write("target", "mine\n");

@@ -30,18 +30,33 @@ std::string inFolder(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Reads the roll through fd into reader, up to the limit: 0 or the errno.
-int readAll(int fd, RollReader& reader) {
-    char piece[64 * 1024];
-    std::size_t taken = 0;
-    for (;;) {
-        const ssize_t n = again([&] { return ::read(fd, piece, sizeof piece); });
-        if (n < 0) return errno;
-        if (n == 0) break;
-        taken += static_cast<std::size_t>(n);
-        if (taken > RollReadLimit) return EFBIG;
-        reader.read(std::string_view(piece, static_cast<std::size_t>(n)));
+// Reads the roll's last block, from its last heading to the end, into reader: 0 or the errno.
+// Read from the end backwards, so taking the roll costs the size of one block, not of a month.
+int readLastBlock(int fd, RollReader& reader) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return errno;
+    constexpr off_t Piece = 16 * 1024;
+    std::string tail;
+    for (off_t at = st.st_size; at > 0;) {
+        const off_t n = at < Piece ? at : Piece;
+        at -= n;
+        std::string piece(static_cast<std::size_t>(n), '\0');
+        for (off_t got = 0; got < n;) {
+            const ssize_t r = again([&] {
+                return ::pread(fd, piece.data() + got, static_cast<std::size_t>(n - got), at + got);
+            });
+            if (r < 0) return errno;
+            if (r == 0) return EIO;  // cut while read: the roll is not ours alone
+            got += r;
+        }
+        tail.insert(0, piece);
+        if (tail.size() > RollReadLimit) return EFBIG;
+        if (const std::size_t heading = tail.rfind("\nTAPE "); heading != std::string::npos) {
+            tail.erase(0, heading + 1);
+            break;
+        }
     }
+    reader.read(tail);
     reader.end();
     return 0;
 }
@@ -100,7 +115,7 @@ long RollFile::take(int year, int month, bool wait) {
         } else if (seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) {
             error = EAGAIN;
         } else {
-            error = readAll(in, reader);
+            error = readLastBlock(in, reader);
         }
         if (in >= 0) ::close(in);
     }

@@ -123,6 +123,33 @@ TEST(RollFile, ClosesATornBlockByAppending) {
     }
 }
 
+// Taking the roll reads only its last block; a long month numbers on and is closed all the same.
+TEST(RollFile, ALongRollIsTakenFromItsEnd) {
+    Folder folder;
+    std::string earlier;
+    for (int n = 1; n <= 3000; ++n) {
+        earlier += rollHeading(n, Date{2026, 12, 1}, TimeOfDay{8, 0, 0});
+        for (int k = 0; k < 60; ++k) earlier += rollEntry(k) + (k % 5 == 4 ? "\n" : "");
+        earlier += rollTotal(1770) + rollPrinted(std::string(200, 'P')) + rollEnd(n, true);
+    }
+    const std::string torn = "TAPE 3001  BEGUN 12-13-2026 09:00:00\n" + rollEntry(5) + rollEntry(6).substr(0, 3);
+    folder.write(Roll, earlier + torn);
+    RollFile file(folder.path());
+    EXPECT_EQ(file.take(2026, 12, false), 3002);
+    file.letGo();
+    EXPECT_EQ(folder.bytesOf(Roll), earlier + torn + "\nNOT TOTALLED\nEND OF TAPE 3001, CUT SHORT\n");
+
+    // A last block longer than a piece read from the end: many printouts.
+    std::string printed = "TAPE 9  BEGUN 12-13-2026 09:00:00\n" + rollEntry(1) + "\n" + rollTotal(1);
+    for (int i = 0; i < 400; ++i) printed += rollPrinted(std::string(100, 'L'));
+    Folder other;
+    other.write(Roll, earlier + printed);
+    RollFile second(other.path());
+    EXPECT_EQ(second.take(2026, 12, false), 10);
+    second.letGo();
+    EXPECT_EQ(other.bytesOf(Roll), earlier + printed + "END OF TAPE 9, CUT SHORT\n");
+}
+
 // While another run holds the roll its open block is its own: nothing is written, the roll is busy.
 TEST(RollFile, LeavesTheOpenBlockOfALiveRunAlone) {
     Folder folder;

@@ -13,10 +13,12 @@ terminal.
 5. --tapes and --tape N on a roll whose last block is torn, without a terminal; wrong
    arguments refused with status 2.
 6. Two programs keeping into one folder at once: each block whole, the numbers distinct.
-With "root" as its last argument it runs instead the case that needs root: a small tmpfs that
-fills up while the tape is typed (exit 77 naming root when not run as root).
+With "root" as its second argument it runs instead the case that needs root: a small tmpfs that
+fills up while the tape is typed (exit 77 naming root when not run as root). With "again" and
+the printing test's script, it runs that test once more with keeping on, and checks the roll
+against what the test typed, printed and saw refused.
 
-usage: tape_roll_e2e.py CALCMAIN [root] [unittest arguments]
+usage: tape_roll_e2e.py CALCMAIN [root | again PRINT_E2E | unittest arguments]
 """
 import os
 import re
@@ -326,6 +328,25 @@ def full_tmpfs():
     print("full tmpfs: ok")
 
 
+def printing_again(script):
+    """The printing test with keeping on: the tape it types, with the two printouts the queue
+    took and not the two it refused, is one block of the roll."""
+    folder = tempfile.mkdtemp(prefix="tape_roll_e2e_again.")
+    try:
+        run = subprocess.run([sys.executable, script, CALCMAIN], env=dict(os.environ, VORTELLIBUS_KEEP_TAPES=folder),
+                             timeout=240)
+        if run.returncode != 0:
+            sys.exit(run.returncode)
+        kept = read(os.path.join(folder, roll_name())).decode("ascii")
+        body = "".join(entry(a) for a in ("1000", "2550", "123456")) + \
+            "\nTOTAL:       $1,270.06\nPRINTED: SHOP, MAY\nPRINTED: AGAIN\nEND OF TAPE 1\n"
+        if not re.fullmatch(r"TAPE 1  BEGUN \d\d-\d\d-\d{4} \d\d:\d\d:\d\d\n" + re.escape(body), kept):
+            raise AssertionError("the roll holds %r" % kept)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("printing again with keeping on: ok")
+
+
 if __name__ == "__main__":
     CALCMAIN = os.path.abspath(sys.argv[1])
     if len(sys.argv) > 2 and sys.argv[2] == "root":
@@ -333,5 +354,8 @@ if __name__ == "__main__":
             print("skipped: the full tmpfs case needs root (mount)")
             sys.exit(77)
         full_tmpfs()
+        sys.exit(0)
+    if len(sys.argv) > 3 and sys.argv[2] == "again":
+        printing_again(sys.argv[3])
         sys.exit(0)
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:])

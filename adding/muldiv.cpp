@@ -39,6 +39,7 @@ Screen returnToTape(Session& s, AddingState& state) {
 }
 
 Screen leaveForMainMenu(Session& s, AddingState& state) {
+    s.roll->left();
     s.console.clearScreen();
     resetTotals(state);
     return Screen::MainMenu;

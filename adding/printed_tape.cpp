@@ -45,6 +45,7 @@ Screen printTape(Session& s, AddingState& state) {
     s.writeAt(24, 5, std::string(63, ' '), LineEnd::No);
     const std::string tapeLabel = s.readAt(23, 5, "LABEL FOR TAPE: ");
     printTapeLines(s, state, tapeLabel);
+    s.roll->printed(tapeLabel);
     clearMessageRow(s);
     return Screen::TapeSubMenu;
 }

@@ -36,6 +36,7 @@ Screen tapeLines(Session& s, AddingState& state) {
         showEntry(s, state, k);
         showSubtotal(s, state);
         if (k < TapeLines && typed == "/") return Screen::TotalTape;
+        s.roll->entry(state.tapeEntry[k]);
 
         if (k == 20) drawFirstDivider(s);
         if (k == 40) drawSecondDivider(s);
@@ -72,6 +73,7 @@ Screen openTape(Session& s, AddingState& state) {
 }
 
 Screen offerBalance(Session& s, AddingState& state) {
+    s.roll->left();  // a new tape begins
     if (state.carriedBalance > 0) {
         s.writeHighlighted(23, 5, " PRESS <ENTER> KEY TO KEEP BALANCE OR ENTER A NEW NUMBER ");
         s.writeAt(23, 62, std::string(14, ' '));
@@ -92,6 +94,7 @@ Screen completeFirstEntry(Session& s, AddingState& state) {
     if (state.tapeEntry[1] == 0) state.tapeEntry[1] = state.carriedBalance;
     showEntry(s, state, 1);
     showSubtotal(s, state);
+    s.roll->entry(state.tapeEntry[1]);
     clearMessageRow(s);
     s.writeAt(23, 5, "ENTER  /  FOR TOTAL & MENU.");
     return tapeLines(s, state);

@@ -14,6 +14,7 @@ namespace {
 
 // Enter alone: the total becomes line 1 of a new tape.
 Screen continueWithTotal(Session& s, AddingState& state) {
+    s.roll->left();
     clearMessageRow(s);
     clearHintRow(s);
     state.carriedBalance = state.tapeTotal;
@@ -61,6 +62,7 @@ Screen totalTape(Session& s, AddingState& state) {
     s.writeHighlighted(1, 26, "    TOTAL:                    ");
     s.writeHighlighted(1, 38, formatPicture(state.tapeTotal, state.tapePicture));
     clearMessageRow(s);
+    s.roll->total(state.tapeTotal);
     return Screen::TapeSubMenu;
 }
 
@@ -75,6 +77,7 @@ Screen tapeSubMenu(Session& s, AddingState& state) {
     case 2: return openMultiply(s, state);
     case 3: return openDivide(s, state);
     case 4:
+        s.roll->left();
         s.console.clearScreen();
         resetTotals(state);
         return Screen::MainMenu;

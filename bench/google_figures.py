@@ -20,6 +20,9 @@ def main():
     for row in rows(build + "/bench/headless_bench", "--benchmark_min_time=1"):
         print("P5 headless throughput, 60-line tape with total and printout: %.0f tapes per second "
               "(%.1f us each)" % (float(row["items_per_second"]), float(row["cpu_time"]) / 1000))
+    for row in rows(build + "/bench/roll_bench"):
+        print("tape roll, calcmain %s (a roll of %.0f bytes): %.1f ms"
+              % (row["label"].strip(), float(row["roll_bytes"]), float(row["cpu_time"])))
     for row in rows(build + "/bench/numeric_bench"):
         print('numbers, %s of "%s": %.1f ns per call, %s allocations'
               % (row["name"], row["label"].strip(), float(row["cpu_time"]), row["allocs/call"]))

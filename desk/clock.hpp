@@ -10,10 +10,18 @@ struct Date {
     int day = 1;
 };
 
+struct TimeOfDay {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual Date today() const = 0;
+    // The time of day; a clock without one says midnight.
+    virtual TimeOfDay timeOfDay() const { return {}; }
 };
 
 // "MM-DD-YYYY", each part with leading zeros.

@@ -9,6 +9,7 @@
 #include "desk/files.hpp"
 #include "console/console.hpp"
 #include "desk/printer.hpp"
+#include "desk/tape_roll.hpp"
 
 namespace calc {
 
@@ -46,6 +47,8 @@ public:
     // Where a text page is looked for, in order: the data folder first (a user's own edited
     // pages win), then any the start-up adds (the installation's pages).
     std::vector<std::string> pageFolders;
+    // Where the tapes are kept; by default nowhere.
+    TapeRoll* roll = &TapeRoll::none();
 };
 
 }  // namespace calc

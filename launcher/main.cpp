@@ -19,7 +19,7 @@ namespace {
 
 // Names the real folders, so it is built only when asked for.
 std::string helpText() {
-    return "Usage: monsetup [--print-folder=DIR] [--help] [--version]\n"
+    return "Usage: monsetup [--print-folder=DIR] [--keep-tapes=DIR] [--help] [--version]\n"
            "\n"
            "Asks whether the monitor is monochrome or colour, writes the colour file INST.DAT\n"
            "in the current folder and starts calcmain, the VORTELLIBUS adding machine, on the\n"
@@ -39,11 +39,15 @@ std::string helpText() {
            "                      environment does the same. The option wins over the\n"
            "                      environment, and a folder named either way wins over\n"
            "                      PRINTER and LPDEST.\n"
+           "  --keep-tapes=DIR    calcmain keeps every tape in the monthly roll\n"
+           "                      DIR/tapes-YYYY-MM.txt; calcmain --tapes lists them and\n"
+           "                      calcmain --tape N prints one again. VORTELLIBUS_KEEP_TAPES=DIR\n"
+           "                      in the environment does the same; the option wins.\n"
            "  --help              show this text and end\n"
            "  --version           show the version and end\n";
 }
 
-constexpr const char* Usage = "Usage: monsetup [--print-folder=DIR] [--help] [--version]\n";
+constexpr const char* Usage = "Usage: monsetup [--print-folder=DIR] [--keep-tapes=DIR] [--help] [--version]\n";
 
 }  // namespace
 

@@ -11,6 +11,7 @@ namespace calc {
 // What the command line and the environment set; empty when not set.
 struct Settings {
     std::string printFolder;  // print into this folder instead of through the print server
+    std::string keepTapes;    // keep every tape in the roll of this folder
 };
 
 // A setting given as "--name=VALUE" or "--name VALUE", or else by the environment variable.
@@ -23,6 +24,7 @@ struct SettingOption {
 
 inline constexpr SettingOption SettingOptions[] = {
     {"--print-folder", "VORTELLIBUS_PRINT_FOLDER", &Settings::printFolder},
+    {"--keep-tapes", "VORTELLIBUS_KEEP_TAPES", &Settings::keepTapes},
 };
 
 struct CommandLine {

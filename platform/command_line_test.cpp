@@ -110,3 +110,40 @@ TEST(CommandLineTest, ReadsThePrintFolderFromTheCommandLineBeforeTheEnvironment)
 
 }  // namespace
 }  // namespace calc
+
+namespace calc {
+namespace {
+
+const char* bothInEnvironment(const char* name) {
+    const std::string_view n = name;
+    return n == "VORTELLIBUS_KEEP_TAPES" ? "/env/tapes" : n == "VORTELLIBUS_PRINT_FOLDER" ? "/env/print" : nullptr;
+}
+
+// The keeping folder is a setting like the print folder: the option wins, and only the option
+// is handed on (the environment reaches the next program by itself).
+TEST(CommandLineTest, ReadsTheKeepingFolderLikeThePrintFolder) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* (*getenv)(const char*);
+        std::string tapes, print;
+        std::vector<std::string> handedOn;
+    };
+    const std::vector<Case> cases = {
+        {{}, noEnvironment, "", "", {}},
+        {{}, bothInEnvironment, "/env/tapes", "/env/print", {}},
+        {{"--keep-tapes=here"}, bothInEnvironment, "here", "/env/print", {"--keep-tapes=here"}},
+        {{"--keep-tapes", "a", "--print-folder", "b"}, noEnvironment, "a", "b", {"--print-folder=b", "--keep-tapes=a"}},
+    };
+    for (const auto& c : cases) {
+        const Answer run = read(c.args, c.getenv);
+        EXPECT_EQ(run.line.exitStatus, std::nullopt) << run.err;
+        EXPECT_EQ(run.line.settings.keepTapes, c.tapes);
+        EXPECT_EQ(run.line.settings.printFolder, c.print);
+        EXPECT_EQ(run.line.handedOn, c.handedOn);
+    }
+    for (const std::vector<std::string>& refused : {std::vector<std::string>{"--keep-tapes"}, {"--keep-tapes="}, {"--keep-tape=x"}})
+        EXPECT_EQ(read(refused).line.exitStatus, 2) << refused[0];
+}
+
+}  // namespace
+}  // namespace calc

@@ -7,6 +7,7 @@ namespace calc {
 class SystemClock : public Clock {
 public:
     Date today() const override;
+    TimeOfDay timeOfDay() const override;
 };
 
 }  // namespace calc

@@ -87,5 +87,8 @@ if [ -z "${VORTELLIBUS_PRINT_FOLDER:-}" ] && ! has_default_destination; then
   export VORTELLIBUS_PRINT_FOLDER=$work
   echo "run: no default printer; printed tapes are filed in $(printf %q "$work")" >&2
 fi
+# Every tape is kept in the working folder's monthly roll (tapes-YYYY-MM.txt), to be listed
+# and printed again later: "build/calcmain --tapes" and "build/calcmain --tape N" there.
+export VORTELLIBUS_KEEP_TAPES=${VORTELLIBUS_KEEP_TAPES:-$work}
 cd "$work"
 exec "$source/build/monsetup" "$@"

@@ -12,17 +12,20 @@
 #include "platform/folder_port.hpp"
 #include "platform/handover.hpp"
 #include "platform/install_paths.hpp"
+#include "platform/roll_file.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/terminal.hpp"
 #include "shell/dispatch.hpp"
+#include "shell/roll_commands.hpp"
 #include "platform/system_files.hpp"
 
 namespace {
 
 // Names the real folders, so it is built only when asked for.
 std::string helpText() {
-    return "Usage: calcmain [--print-folder=DIR] [--help] [--version]\n"
+    return "Usage: calcmain [--print-folder=DIR] [--keep-tapes=DIR] [--help] [--version]\n"
+           "       calcmain --tapes [YYYY-MM] | --tape N [YYYY-MM]  [--keep-tapes=DIR]\n"
            "\n"
            "The VORTELLIBUS adding machine: a tape with totals and a printed copy, multiply and\n"
            "divide, a checkbook and three profit screens. Usually started by monsetup.\n"
@@ -39,11 +42,23 @@ std::string helpText() {
            "                      environment does the same. The option wins over the\n"
            "                      environment, and a folder named either way wins over\n"
            "                      PRINTER and LPDEST.\n"
+           "  --keep-tapes=DIR    keep every tape in the roll of the folder DIR, one file a\n"
+           "                      month, tapes-YYYY-MM.txt, only ever added to: each amount\n"
+           "                      as it is typed, the total and the label of each printout.\n"
+           "                      VORTELLIBUS_KEEP_TAPES=DIR does the same; the option wins.\n"
+           "  --tapes [YYYY-MM]   list the tapes kept in the month (this month by default):\n"
+           "                      number, date and time begun, entries, total, labels\n"
+           "  --tape N [YYYY-MM]  write tape N to standard output as its printout, to print\n"
+           "                      it again (calcmain --tape 3 | lp). Both read the roll in\n"
+           "                      the keeping folder, else in the current folder, and need\n"
+           "                      no terminal.\n"
            "  --help              show this text and end\n"
            "  --version           show the version and end\n";
 }
 
-constexpr const char* Usage = "Usage: calcmain [--print-folder=DIR] [--help] [--version]\n";
+constexpr const char* Usage =
+    "Usage: calcmain [--print-folder=DIR] [--keep-tapes=DIR] [--help] [--version]\n"
+    "       calcmain --tapes [YYYY-MM] | --tape N [YYYY-MM]  [--keep-tapes=DIR]\n";
 
 // Says, once the terminal is given back, how many printouts were filed and where.
 struct FiledNote {
@@ -51,6 +66,18 @@ struct FiledNote {
     ~FiledNote() {
         if (!folder) return;
         const std::string note = calc::filedNote("calcmain", *folder);
+        std::fwrite(note.data(), 1, note.size(), stderr);
+    }
+};
+
+// Closes the tape in progress and says, once the terminal is given back, where the roll could
+// not be kept if a write failed.
+struct RollNote {
+    std::optional<calc::RollKeeper>& keeper;
+    ~RollNote() {
+        if (!keeper) return;
+        keeper->finish();
+        const std::string note = keeper->failureNote("calcmain");
         std::fwrite(note.data(), 1, note.size(), stderr);
     }
 };
@@ -63,12 +90,22 @@ struct FiledNote {
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("calcmain");
+    int refused = 0;
+    const std::optional<RollCommand> reading = takeRollCommand(argc, argv, SystemClock().today(), &refused);
+    if (refused != 0) return refused;
     const CommandLine line = readCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string(), Usage);
     if (line.exitStatus) return *line.exitStatus;
+    if (reading) return runRollCommand(*reading, line.settings.keepTapes);
     // A folder named for printing is this program's own destination, before any print server's.
     std::optional<FolderPort> folderPrinter;
     if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder);
     const FiledNote note{folderPrinter};
+    // The roll is opened at the first amount typed, not before.
+    SystemClock clock;
+    std::optional<RollFile> rollFile;
+    std::optional<RollKeeper> keeper;
+    if (!line.settings.keepTapes.empty()) keeper.emplace(rollFile.emplace(line.settings.keepTapes), clock);
+    const RollNote rollNote{keeper};
     // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
     const std::optional<ScreenBuffer> handedOver = receiveHandover();
     std::optional<RaisedError> fatal;
@@ -79,9 +116,9 @@ int main(int argc, char** argv) {
         Console console(terminal, handedOver.value_or(ScreenBuffer{}));
         SpoolerPort spooler;
         PrinterPort& printer = folderPrinter ? static_cast<PrinterPort&>(*folderPrinter) : spooler;
-        SystemClock clock;
         SystemFiles files;
         Session session(console, printer, clock, files);
+        if (keeper) session.roll = &*keeper;
         if (auto pages = installedPagesFolder(); !pages.empty()) session.pageFolders.push_back(std::move(pages));
         Desk desk(session);
         fatal = runCalcmain(desk);

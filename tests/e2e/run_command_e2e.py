@@ -34,6 +34,7 @@ With "root" (ends with status 77 when not run as root):
    XDG_DATA_HOME: each refused with the message and left untouched.
 """
 import os
+import re
 import shutil
 import signal
 import stat
@@ -106,7 +107,8 @@ class Tree:
                    PATH=os.path.join(self.path, "bin") + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
                    CUPS_SERVERROOT=os.path.join(self.root, "client"),
                    CUPS_SERVER=os.path.join(self.root, "no-scheduler.sock"), TMPDIR=os.path.join(self.root, "tmp"))
-        for name in ("LPDEST", "PRINTER", "CUPS_USER", "XDG_DATA_HOME", "VORTELLIBUS_PRINT_FOLDER"):
+        for name in ("LPDEST", "PRINTER", "CUPS_USER", "XDG_DATA_HOME", "VORTELLIBUS_PRINT_FOLDER",
+                     "VORTELLIBUS_KEEP_TAPES"):
             env.pop(name, None)
         os.makedirs(env["TMPDIR"], exist_ok=True)
         env.update(extra)
@@ -196,10 +198,19 @@ def nothing_lost_at_the_end(tree):
             fail("after run %d the folder holds %r" % (n, printouts(work)[-3:]))
     if len(printouts(work)) != 100:
         fail("100 runs left %d printouts" % len(printouts(work)))
+    rolls = sorted(name for name in os.listdir(work) if re.fullmatch(r"tapes-\d{4}-\d{2}\.txt", name))
     leftovers = [name for name in os.listdir(work) if not name.startswith("printout-")
-                 and name not in PAGES + ("INST.DAT",)]
+                 and name not in PAGES + ("INST.DAT",) + tuple(rolls)]
     if leftovers:
         fail("the working folder holds %r" % leftovers)
+    # The run command keeps every tape: one block a run, with its label, each one before the
+    # last closed (those cut short by the hang-up closed by the next run).
+    kept = "".join(read(os.path.join(work, name)).decode("ascii", "replace") for name in rolls)
+    labels = re.findall(r"^PRINTED: (.*)$", kept, re.M)
+    if labels != ["TAPE %d" % n for n in range(1, 101)]:
+        fail("the roll holds the labels %r" % labels[-5:])
+    if kept.count("\nEND OF TAPE ") != 99 or kept.count(", CUT SHORT\n") != 49:
+        fail("the roll's blocks are not closed as they should be: %r" % kept[-400:])
     st = os.stat(work)
     if stat.S_IMODE(st.st_mode) != 0o700:
         fail("the new working folder is %o" % st.st_mode)

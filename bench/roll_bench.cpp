@@ -1,0 +1,84 @@
+// Reading the roll back: calcmain --tapes and --tape N on a month of 2,000 full tapes (60
+// amounts, a total and two printouts each), from the file on the disk to the text written out.
+// The target is a tenth of a second for each. Run: build/bench/roll_bench
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desk/roll_format.hpp"
+#include "platform/roll_file.hpp"
+
+namespace {
+
+using namespace calc;
+
+constexpr int Tapes = 2000;
+
+// The month's roll, in the text calcmain writes (made without the keeper's fsyncs, which
+// would only make the set-up slow).
+class Month {
+public:
+    Month() {
+        char name[] = "/tmp/roll_bench.XXXXXX";
+        folder = ::mkdtemp(name);
+        std::string roll;
+        for (int t = 0; t < Tapes; ++t) {
+            const int minutes = t * 20;
+            roll += rollHeading(t + 1, Date{2026, 12, 1 + minutes / (24 * 60)},
+                                TimeOfDay{minutes / 60 % 24, minutes % 60, 0});
+            for (int k = 1; k <= 60; ++k) roll += rollEntry(t + k * 1.25) + (k % RollEntriesPerLine == 0 ? "\n" : "");
+            roll += rollTotal(60 * t + 2287.5);
+            roll += rollPrinted("GROCERIES " + std::to_string(t));
+            roll += rollPrinted("COPY FOR THE FILE");
+            roll += rollEnd(t + 1, true);
+        }
+        std::FILE* out = std::fopen((folder + "/" + rollFileName(2026, 12)).c_str(), "wb");
+        if (out == nullptr || std::fwrite(roll.data(), 1, roll.size(), out) != roll.size() || std::fclose(out) != 0)
+            std::abort();
+        bytes = roll.size();
+    }
+    ~Month() { std::filesystem::remove_all(folder); }
+
+    std::string folder;
+    std::size_t bytes = 0;
+};
+
+Month& month() {
+    static Month m;
+    return m;
+}
+
+void BM_ListTapes(benchmark::State& state) {
+    Month& m = month();
+    for (auto _ : state) {
+        std::vector<KeptTape> tapes;
+        if (readRoll(m.folder, 2026, 12, tapes) != 0 || tapes.size() != Tapes) state.SkipWithError("roll not read");
+        std::string listing = tapesListing(tapes);
+        benchmark::DoNotOptimize(listing.data());
+    }
+    state.counters["roll_bytes"] = static_cast<double>(m.bytes);
+    state.SetLabel("--tapes, 2000 tapes");
+}
+BENCHMARK(BM_ListTapes)->Unit(benchmark::kMillisecond);
+
+void BM_ReprintTape(benchmark::State& state) {
+    Month& m = month();
+    for (auto _ : state) {
+        std::vector<KeptTape> tapes;
+        if (readRoll(m.folder, 2026, 12, tapes) != 0) state.SkipWithError("roll not read");
+        std::string printout = tapeReprint(tapes, Tapes / 2);
+        if (printout.empty()) state.SkipWithError("no tape");
+        benchmark::DoNotOptimize(printout.data());
+    }
+    state.counters["roll_bytes"] = static_cast<double>(m.bytes);
+    state.SetLabel("--tape 1000, 2000 tapes");
+}
+BENCHMARK(BM_ReprintTape)->Unit(benchmark::kMillisecond);
+
+}  // namespace

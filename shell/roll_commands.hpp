@@ -1,0 +1,27 @@
+#pragma once
+// calcmain's reading commands, which read the roll of kept tapes and need no terminal:
+//   --tapes [MONTH]     lists the tapes kept in the month (YYYY-MM; the current one by default)
+//   --tape N [MONTH]    writes tape N to standard output, laid out as its printout
+#include <optional>
+#include <string>
+
+#include "desk/clock.hpp"
+
+namespace calc {
+
+struct RollCommand {
+    bool list = true;   // --tapes; otherwise --tape N
+    long number = 0;
+    int year = 0;
+    int month = 0;
+};
+
+// Takes a reading command and its arguments out of argv (argc shrinks), leaving the rest for
+// the option table. Sets *status (2, with usage said on standard error) when the command's
+// arguments are wrong.
+std::optional<RollCommand> takeRollCommand(int& argc, char** argv, const Date& today, int* status);
+
+// Runs the command on the roll in folder (the current folder when empty): the status to end with.
+int runRollCommand(const RollCommand& command, const std::string& folder);
+
+}  // namespace calc

@@ -1,0 +1,360 @@
+#!/usr/bin/python3
+"""The tape roll end to end: calcmain keeping its tapes (--keep-tapes) on a real pseudo-terminal,
+the roll read back beside the screen, and the reading commands --tapes and --tape N run with no
+terminal.
+
+1. A tape typed, totalled and printed: the screen as always, the printout filed, and the roll's
+   block reprinted by --tape 1 byte for byte as the printout.
+2. SIGKILL after 7 amounts: a block of exactly those 7, open; the next start closes it as not
+   totalled and cut short, and numbers its own tape 2.
+3. A hang-up in the middle of a tape: the same.
+4. Every write to the roll failing with ENOSPC (strace's fault injection): the tape goes on
+   on the screen, and at the end one line on standard error names the roll.
+5. --tapes and --tape N on a roll whose last block is torn, without a terminal; wrong
+   arguments refused with status 2.
+6. Two programs keeping into one folder at once: each block whole, the numbers distinct.
+With "root" as its second argument it runs instead the case that needs root: a small tmpfs that
+fills up while the tape is typed (exit 77 naming root when not run as root). With "again" and
+the printing test's script, it runs that test once more with keeping on, and checks the roll
+against what the test typed, printed and saw refused.
+
+usage: tape_roll_e2e.py CALCMAIN [root | again PRINT_E2E | unittest arguments]
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from pty_term import PtyTerm
+from root_only import skip_unless_root
+
+CALCMAIN = None
+COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
+SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
+
+
+def environment(home):
+    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "TERM": "xterm-256color",
+            "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+
+def roll_name():
+    return time.strftime("tapes-%Y-%m.txt")
+
+
+def entry(text):
+    """An amount as the roll keeps it: the tape's picture and a blank."""
+    cents = int(text or "0")
+    sign = "-" if cents < 0 else ""
+    whole, part = divmod(abs(cents), 100)
+    return (sign + "{:,}.{:02d}".format(whole, part)).rjust(14) + " "
+
+
+class Run(PtyTerm):
+    """calcmain keeping its tapes in folder (its working folder too), started through a shell so
+    that its standard error reaches the pty, or strace first when given."""
+
+    def __init__(self, folder, extra=(), before=()):
+        with open(os.path.join(folder, "INST.DAT"), "wb") as f:
+            f.write(COLOUR_SCHEME)
+        args = list(before) + [CALCMAIN, "--keep-tapes", folder, "--print-folder", folder] + list(extra)
+        super().__init__(args[0], args[1:], cwd=folder, env=environment(folder))
+        self.wait_for(lambda: "1. ADDING MACHINE" in "\n".join(self.screen.display), "the main menu")
+
+    def open_tape(self):
+        self.send("1\r")
+        self.wait_text(2, 2, "1.  ")
+
+    def type_lines(self, typed, first=1):
+        """Types the lines from line first on, each once its prompt is shown."""
+        for line, text in enumerate(typed, start=first):
+            prompt = ("%d." % line).ljust(4)
+            row, col = 2 + (line - 1) % 20, 2 + 20 * ((line - 1) // 20)
+            self.wait_text(row, col, prompt)
+            self.send(text + "\r")
+
+    def at_sub_menu(self):
+        return self.text(23, 20, len(SUB_MENU)) == SUB_MENU
+
+    def leave_sub_menu(self, answer):
+        """Answers the sub menu and waits until the new tape has taken the screen."""
+        self.send(answer + "\r")
+        self.wait_for(lambda: not self.at_sub_menu(), "a new tape after %r" % answer)
+
+    def total(self):
+        self.send("/\r")
+        self.wait_for(self.at_sub_menu, "the sub menu")
+
+    def print_tape(self, label):
+        self.send("5\r")
+        self.wait_text(23, 5, "LABEL FOR TAPE: ")
+        self.send(label + "\r")
+        self.wait_for(lambda: self.text(23, 5, 16) != "LABEL FOR TAPE: " and self.at_sub_menu(), "the printout")
+
+    def quit_from_sub_menu(self):
+        self.send("4\r")
+        self.wait_for(lambda: "5. QUIT" in "\n".join(self.screen.display), "the main menu")
+        self.send("5\r")
+        return self.wait_end(timeout=20)
+
+    def errors(self):
+        return bytes(self.output).decode("utf-8", "replace")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def blocks(roll):
+    """The roll's blocks as texts, each from its heading."""
+    return re.findall(r"^TAPE \d+ .*?(?=^TAPE |\Z)", roll, re.M | re.S)
+
+
+def reading(folder, *args, cwd=None):
+    """calcmain's reading command with no terminal at all."""
+    return subprocess.run([CALCMAIN] + list(args), cwd=cwd or folder, stdin=subprocess.DEVNULL,
+                          capture_output=True, env={"PATH": "/usr/bin:/bin"}, timeout=20, start_new_session=True)
+
+
+class TapeRollTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tape_roll_e2e.")
+        self.roll = os.path.join(self.folder, roll_name())
+        self.runs = []
+
+    def tearDown(self):
+        for run in self.runs:
+            run.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start(self, extra=(), before=()):
+        run = Run(self.folder, extra, before)
+        self.runs.append(run)
+        return run
+
+    def kept(self):
+        return read(self.roll).decode("ascii")
+
+    def test_printed_tape_is_kept_and_reprinted_byte_for_byte(self):
+        t = self.start()
+        t.open_tape()
+        t.type_lines(["150", "2500", "1234", "", "99"])
+        t.total()
+        self.assertEqual(t.text(1, 26, 30), "    TOTAL:           52.17    ")
+        t.print_tape("Groceries")
+        self.assertEqual(t.quit_from_sub_menu(), 0)
+        self.assertNotIn("could not be kept", t.errors())
+        kept = self.kept()
+        self.assertRegex(kept, r"^TAPE 1  BEGUN \d\d-\d\d-\d{4} \d\d:\d\d:\d\d\n")
+        self.assertTrue(kept.endswith(
+            "".join(entry(a) for a in ["150", "2500", "1234", "1234", "99"]) + "\n"
+            "TOTAL:          $52.17\nPRINTED: Groceries\nEND OF TAPE 1\n"), kept)
+        printout = read(os.path.join(self.folder, "printout-1.txt"))
+        again = reading(self.folder, "--tape", "1", "--keep-tapes", self.folder, cwd="/")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(again.stdout, printout)
+        self.assertEqual(os.stat(self.roll).st_mode & 0o777, 0o666 & ~current_umask())
+
+    def killed_after_seven_then_started_again(self, end):
+        t = self.start()
+        t.open_tape()
+        amounts = [str(100 * k + k) for k in range(1, 8)]
+        t.type_lines(amounts)
+        t.wait_text(9, 2, "8.  ")  # the seventh is taken: the eighth line is asked for
+        end(t)
+        kept = self.kept()
+        self.assertEqual(len(blocks(kept)), 1)
+        body = kept.split("\n", 1)[1]
+        self.assertEqual(body, "".join(entry(a) for a in amounts[:5]) + "\n" + "".join(entry(a) for a in amounts[5:]))
+        # Read while it is torn, with no terminal.
+        listing = reading(self.folder, "--tapes", cwd=self.folder)
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        self.assertRegex(listing.stdout.decode(), r"\n   1  \S+ \S+        7     NOT TOTALLED  \(open or cut short\)\n")
+        # The next start closes it at its first amount, keeping every entry.
+        t2 = self.start()
+        t2.open_tape()
+        t2.type_lines(["5000"])
+        t2.wait_text(3, 2, "2.  ")
+        kept = self.kept()
+        self.assertIn(entry(amounts[6]) + "\nNOT TOTALLED\nEND OF TAPE 1, CUT SHORT\nTAPE 2  BEGUN ", kept)
+        self.assertTrue(kept.endswith(entry("5000")), kept)
+        t2.total()
+        self.assertEqual(t2.quit_from_sub_menu(), 0)
+        self.assertTrue(self.kept().endswith("TOTAL:          $50.00\nEND OF TAPE 2\n"))
+
+    def test_sigkill_after_seven_amounts(self):
+        def kill(t):
+            t.child.kill(signal.SIGKILL)
+            t.read_to_end(20)
+            t.child.close()
+            self.assertEqual(t.child.signalstatus, signal.SIGKILL)
+        self.killed_after_seven_then_started_again(kill)
+
+    def test_hang_up_in_the_middle_of_a_tape(self):
+        def hang_up(t):
+            t.child.close(force=False)  # the terminal goes away
+            deadline = time.monotonic() + 20
+            while t.child.isalive() and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertFalse(t.child.isalive(), "calcmain outlived the hang-up")
+        self.killed_after_seven_then_started_again(hang_up)
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_a_roll_that_takes_nothing_leaves_the_tape_usable(self):
+        open(self.roll, "wb").close()
+        t = self.start(before=["strace", "-f", "-o", os.devnull, "-P", self.roll,
+                               "-e", "trace=write,fsync", "-e", "inject=write:error=ENOSPC"])
+        t.open_tape()
+        t.type_lines(["150", "2500", "1234"])
+        t.total()
+        self.assertEqual(t.text(1, 26, 30), "    TOTAL:           38.84    ")
+        self.assertEqual(t.text(4, 2, 18), "3.           12.34")
+        t.leave_sub_menu("")  # continue: the total carried into a new tape
+        t.wait_text(23, 5, "ENTER  /  FOR TOTAL & MENU.")
+        t.type_lines(["100"], first=2)
+        t.total()
+        self.assertEqual(t.text(1, 26, 30), "    TOTAL:           39.84    ")
+        self.assertEqual(t.quit_from_sub_menu(), 0)
+        said = t.errors().count("calcmain: the tape roll could not be kept in %s: No space left on device" % self.roll)
+        self.assertEqual(said, 1, t.errors()[-400:])
+        self.assertEqual(read(self.roll), b"")
+
+    def test_reading_commands_on_a_torn_roll_without_a_terminal(self):
+        with open(self.roll, "wb") as f:
+            f.write(b"TAPE 1  BEGUN 12-01-2026 08:00:00\n" + entry("1000").encode() + entry("250").encode() +
+                    b"\nTOTAL:          $12.50\nPRINTED: Rent\nPRINTED: Rent again\nEND OF TAPE 1\n"
+                    b"TAPE 2  BEGUN 12-02-2026 09:30:00\n" + entry("700").encode() + b"       3.")
+        month = roll_name()[6:13]
+        listing = reading(self.folder, "--tapes", month, "--keep-tapes=" + self.folder, cwd="/")
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        self.assertEqual(listing.stdout.decode(),
+                         "TAPE  BEGUN                ENTRIES            TOTAL  PRINTED AS\n"
+                         "   1  12-01-2026 08:00:00        2           $12.50  \"Rent\", \"Rent again\"\n"
+                         "   2  12-02-2026 09:30:00        1     NOT TOTALLED  (open or cut short)\n")
+        torn = reading(self.folder, "--tape", "2")
+        self.assertEqual(torn.returncode, 0, torn.stderr)
+        self.assertEqual(torn.stdout.decode().split("\r\n"),
+                         ["", "", entry("700")[:-1] + "          0.00" * 4, "",
+                          "TOTAL:           $7.00" + " " * 27 + "DATE: 12-02-2026", "", ""])
+        env_folder = subprocess.run([CALCMAIN, "--tape", "1"], cwd="/", capture_output=True, timeout=20,
+                                    env={"VORTELLIBUS_KEEP_TAPES": self.folder}, stdin=subprocess.DEVNULL)
+        self.assertTrue(env_folder.stdout.startswith(b"Rent again\r\n\r\n"), env_folder.stdout)
+        for args, status, words in ((["--tape", "3"], 1, "holds no tape 3"), (["--tape"], 2, "needs the number"),
+                                    (["--tape", "x"], 2, "needs the number"), (["--tapes", "2026-13"], 2, "not a month"),
+                                    (["--tape", "1", "1999-01"], 1, "no tapes kept")):
+            run = reading(self.folder, *args)
+            self.assertEqual(run.returncode, status, args)
+            self.assertIn(words, run.stderr.decode(), args)
+            self.assertEqual(run.stdout, b"", args)
+
+    def test_two_programs_keeping_at_once(self):
+        a = self.start()
+        b = self.start()
+        a.open_tape()
+        b.open_tape()
+        a.type_lines(["100", "200"])
+        b.type_lines(["1100", "1200", "1300"])
+        a.type_lines(["300"], first=3)
+        b.total()
+        b.leave_sub_menu("1")  # CLR/ADD: B's second tape
+        b.type_lines(["2100"])
+        a.total()
+        a.print_tape("A")
+        b.total()
+        self.assertEqual(a.quit_from_sub_menu(), 0)
+        self.assertEqual(b.quit_from_sub_menu(), 0)
+        kept = self.kept()
+        found = blocks(kept)
+        self.assertEqual(len(found), 3, kept)
+        numbers = sorted(int(re.match(r"TAPE (\d+)", block).group(1)) for block in found)
+        self.assertEqual(numbers, [1, 2, 3])
+        bodies = sorted(block.split("\n", 1)[1] for block in found)
+        want = sorted([
+            "".join(entry(x) for x in ["100", "200", "300"]) + "\nTOTAL:           $6.00\nPRINTED: A\nEND OF TAPE %d\n",
+            "".join(entry(x) for x in ["1100", "1200", "1300"]) + "\nTOTAL:          $36.00\nEND OF TAPE %d\n",
+            entry("2100") + "\nTOTAL:          $21.00\nEND OF TAPE %d\n"])
+        for body, expected in zip(bodies, want):
+            self.assertRegex(body, "^" + re.escape(expected).replace("%d", r"\d") + "$")
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def full_tmpfs():
+    """The roll on a small tmpfs that fills up while the tape is typed (needs root)."""
+    folder = tempfile.mkdtemp(prefix="tape_roll_e2e_root.")
+    try:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k,mode=0755", "tmpfs", folder], check=True)
+        try:
+            # The colour file takes a page, the filler two, and an earlier roll of some 4000
+            # bytes the last: the roll runs out of room in the middle of the tape.
+            with open(os.path.join(folder, "INST.DAT"), "wb") as f:
+                f.write(COLOUR_SCHEME)
+            with open(os.path.join(folder, "filler"), "wb") as f:
+                f.write(b"x" * 8192)
+            earlier = b"TAPE 1  BEGUN 12-01-2026 08:00:00\n" + (entry("100") * 5 + "\n").encode() * 50
+            with open(os.path.join(folder, roll_name()), "wb") as f:
+                f.write(earlier + b"TOTAL:        $250.00\nEND OF TAPE 1\n")
+            t = Run(folder)
+            try:
+                t.open_tape()
+                amounts = [str(k * 111) for k in range(1, 41)]
+                t.type_lines(amounts)
+                t.total()
+                if t.text(21, 22, 18) != "40.          44.40":
+                    raise AssertionError("the tape is not on the screen:\n" + t.dump())
+                if t.quit_from_sub_menu() != 0:
+                    raise AssertionError("calcmain did not end well")
+                kept = read(os.path.join(folder, roll_name()))
+                if not kept.startswith(earlier) or len(kept) < len(earlier) + 100:
+                    raise AssertionError("the earlier roll was not appended to: %r" % kept[-200:])
+                said = t.errors().count("could not be kept in %s/%s" % (folder, roll_name()))
+                if said != 1:
+                    raise AssertionError("the exit message was said %d times: %r" % (said, t.errors()[-400:]))
+            finally:
+                t.close()
+        finally:
+            subprocess.run(["umount", folder], check=False)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("full tmpfs: ok")
+
+
+def printing_again(script):
+    """The printing test with keeping on: the tape it types, with the two printouts the queue
+    took and not the two it refused, is one block of the roll."""
+    folder = tempfile.mkdtemp(prefix="tape_roll_e2e_again.")
+    try:
+        run = subprocess.run([sys.executable, script, CALCMAIN], env=dict(os.environ, VORTELLIBUS_KEEP_TAPES=folder),
+                             timeout=240)
+        if run.returncode != 0:
+            sys.exit(run.returncode)
+        kept = read(os.path.join(folder, roll_name())).decode("ascii")
+        body = "".join(entry(a) for a in ("1000", "2550", "123456")) + \
+            "\nTOTAL:       $1,270.06\nPRINTED: SHOP, MAY\nPRINTED: AGAIN\nEND OF TAPE 1\n"
+        if not re.fullmatch(r"TAPE 1  BEGUN \d\d-\d\d-\d{4} \d\d:\d\d:\d\d\n" + re.escape(body), kept):
+            raise AssertionError("the roll holds %r" % kept)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("printing again with keeping on: ok")
+
+
+if __name__ == "__main__":
+    CALCMAIN = os.path.abspath(sys.argv[1])
+    if len(sys.argv) > 2 and sys.argv[2] == "root":
+        skip_unless_root("the full tmpfs case mounts a file system")
+        full_tmpfs()
+        sys.exit(0)
+    if len(sys.argv) > 3 and sys.argv[2] == "again":
+        printing_again(sys.argv[3])
+        sys.exit(0)
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])

@@ -9,6 +9,7 @@
 #include "desk/error_report.hpp"
 #include "launcher/monsetup.hpp"
 #include "platform/command_line.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/exec.hpp"
 #include "platform/handover.hpp"
 #include "platform/install_paths.hpp"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     if (line.exitStatus) return *line.exitStatus;
     // Past a file-size limit the colour file's write fails and is reported like a full disk;
     // the signal would end the launcher without a word and leave its temporary file behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    ignoreFileSizeSignal();
 
     std::optional<RaisedError> fatal;
     try {

@@ -44,7 +44,7 @@ void restoreAtExit() {
         return;
     }
     const bool outOfMemory = libraryStarting && errno == ENOMEM;
-    putTerminalBackNow();
+    putTerminalBack();
     if (outOfMemory) say({programName, ": not enough memory\n"});
 }
 
@@ -94,12 +94,19 @@ void acceptBothCursorKeyModes() {
 }
 
 // Throws away what the terminal library has queued since it started (the switch to the
-// alternate screen, which clears it, and the start-up modes) by sending it to /dev/null.
-void discardQueuedOutput(int fd) {
+// alternate screen, which clears it, and the start-up modes): gathered in a batch that is
+// dropped, or, without one, sent to /dev/null.
+void discardQueuedOutput(OutputBatch& batch, int fd) {
+    if (batch.batching()) {
+        batch.open();
+        beep();  // writes out the queue, bell included
+        batch.drop();
+        return;
+    }
     const int saved = dup(fd);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved >= 0 && null >= 0 && dup2(null, fd) >= 0) {
-        beep();  // writes out the queue, bell included
+        beep();
         dup2(saved, fd);
     }
     if (saved >= 0) close(saved);
@@ -188,7 +195,7 @@ bool placesCursor() {
 std::terminate_handler runtimeTerminate = nullptr;
 
 [[noreturn]] void endWithoutMemory() {
-    putTerminalBackNow();
+    putTerminalBack();
     say({programName, ": not enough memory\n"});
     std::_Exit(1);
 }
@@ -239,7 +246,7 @@ Terminal::~Terminal() {
 
 void Terminal::abandon() {
     if (!running_) return;
-    putTerminalBackNow();
+    putTerminalBack();
     disarmTerminalGuard();
     (void)running_.release();  // the library still holds its output and the terminal's files
     if (activeTerminal == this) activeTerminal = nullptr;
@@ -283,7 +290,7 @@ void Terminal::start() {
     const auto giveUp = [&](bool libraryStarted) {
         libraryStarting = false;
         // Handed a screen, the terminal still shows the program before: leave it all the same.
-        if (libraryStarted || continued_) putTerminalBackNow();
+        if (libraryStarted || continued_) putTerminalBack();
         disarmTerminalGuard();
         if (haveFound) setTerminalModes(run->fd, found);
         if (libraryStarted) {
@@ -341,7 +348,7 @@ void Terminal::start() {
         throw outOfMemory();
     }
     auto setUp = [&] {
-        if (continued_) discardQueuedOutput(fileno(libraryOut));
+        if (continued_) discardQueuedOutput(*run->batch, fileno(libraryOut));
         cbreak();
         noecho();
         nonl();
@@ -518,15 +525,13 @@ void Terminal::bell() {
 void Terminal::restore() {
     if (!running_) return;
     {
-        // The last output leaves like a frame, with a deadline; the modes are set just below.
+        // The library's own end, for its bookkeeping; its last output leaves like a frame, with
+        // a deadline. A crash in it when memory is short leaves the rest to the strings below.
         BatchedFrame last(*running_->batch);
-        if (const int sig = runCatchingCrash([] { endwin(); })) {
-            if (!memoryShort()) endByCrash(sig);
-            putTerminalBackNow();  // the strings recorded at the start, as a signal would
-        }
+        if (const int sig = runCatchingCrash([] { endwin(); }); sig != 0 && !memoryShort()) endByCrash(sig);
         if (last.finish() == Delivery::Gone) running_->batch->abandon();
     }
-    putTerminalModesBack();  // retried while interrupted or busy
+    putTerminalBack();
     // Freeing the library's state takes memory too; without it the state is left as it is.
     SCREEN* screen = running_->screen;
     if (const int sig = runCatchingCrash([screen] { delscreen(screen); }); sig != 0 && !memoryShort()) endByCrash(sig);
@@ -541,7 +546,7 @@ void Terminal::handOver() {
     if (!running_ || running_->handedOver) return;
     SignalHold hold;
     libraryStep([] { reset_shell_mode(); });  // keypad off, output flushed, modes as found; the screen stays
-    putTerminalModesBack();
+    putTerminalBack(PutBack::KeepScreen);
     running_->handedOver = true;
 }
 

@@ -101,9 +101,11 @@ public:
     // only the cells that differ. Call before the first show() or readKey().
     void continueFrom(const ScreenBuffer& shown) { continued_ = shown; }
 
-private:
     struct Running;
+
+private:
     void start();
+    void resumeAfterHandOver();
     void abandon();
     void present();
     void fitToWindow();

@@ -1,13 +1,10 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <string>
 

@@ -1,5 +1,4 @@
 #include "platform/terminal_guard.hpp"
-#include "platform/system_calls.hpp"
 
 #include <array>
 #include <cerrno>
@@ -7,9 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <setjmp.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,7 +78,9 @@ struct ResetText {
     std::array<char, 512> bytes{};
     std::size_t length = 0;
 };
-ResetText* resetText = nullptr;  // only while the strings are gathered, never in a handler
+// Global only because the library hands each byte to a plain function, which can reach nothing
+// else; set only while the strings are gathered, never read by a handler.
+ResetText* resetText = nullptr;
 
 // Padding (NUL bytes, which only slow terminals ever needed) is left out.
 int appendToReset(int c) {

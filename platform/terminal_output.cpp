@@ -3,9 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace calc {

@@ -1,17 +1,13 @@
 // monsetup: asks for the monitor type, writes the colour file and starts calcmain.
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <new>
+#include <optional>
 #include <string>
 
-#include "desk/error_report.hpp"
 #include "launcher/monsetup.hpp"
-#include "platform/command_line.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/exec.hpp"
 #include "platform/handover.hpp"
 #include "platform/install_paths.hpp"
+#include "platform/program_main.hpp"
 #include "platform/terminal.hpp"
 #include "platform/terminal_guard.hpp"
 
@@ -56,19 +52,14 @@ constexpr const char* Usage = "Usage: monsetup [--print-folder=DIR] [--keep-tape
 
 int main(int argc, char** argv) {
     using namespace calc;
-    endPlainlyWithoutMemory("monsetup");
-    const CommandLine line = readCommandLine(argc, argv, "monsetup", argc > 1 ? helpText() : std::string(), Usage);
-    if (line.exitStatus) return *line.exitStatus;
-    // Past a file-size limit the colour file's write fails and is reported like a full disk;
-    // the signal would end the launcher without a word and leave its temporary file behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    std::optional<RaisedError> fatal;
-    try {
+    return runProgram("monsetup", argc, argv, helpText, Usage, [](const CommandLine& line) {
+        // Past a file-size limit the colour file's write fails and is reported like a full disk;
+        // the signal would end the launcher without a word and leave its temporary file behind.
+        ignoreFileSizeSignal();
         Terminal terminal;
         terminal.takeOver();  // an unusable terminal ends the launcher before INST.DAT is touched
         Console console(terminal);
-        fatal = runMonsetup(console, ".", [&] {
+        const std::optional<RaisedError> fatal = runMonsetup(console, ".", [&] {
             const auto calcmain = programBesideThis("calcmain");
             // calcmain puts back the modes found before anything here changed them, never the
             // ones it finds itself, which are still raw if putting them back failed here.
@@ -77,17 +68,6 @@ int main(int argc, char** argv) {
             replaceWith(calcmain, line.handedOn);  // calcmain's own options, as they were given
         });
         terminal.restore();
-    } catch (const std::bad_alloc&) {  // the terminal is put back by now
-        std::fputs("monsetup: not enough memory\n", stderr);
-        // Ended at once: the clean-up of the libraries loaded meanwhile needs memory of its own.
-        std::_Exit(1);
-    } catch (const std::exception& e) {  // no terminal to run on
-        std::fprintf(stderr, "monsetup: %s\n", e.what());
-        return 1;
-    }
-    if (fatal) {
-        std::fprintf(stderr, "%s\n", errorReportText(*fatal).c_str());
-        return 1;
-    }
-    return 0;
+        return fatal;
+    });
 }

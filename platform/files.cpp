@@ -1,17 +1,15 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "console/file_path.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/system_calls.hpp"
 
 namespace calc {
@@ -21,8 +19,6 @@ namespace {
 // A call that keeps failing with EAGAIN (a file lease being broken) is given this long in all.
 constexpr int MostAgainTries = 100;
 constexpr long AgainPauseNs = 10'000'000;
-
-FileCalls calls = systemFileCalls();
 
 // Makes the call until it gives anything but EINTR, or EAGAIN while tries are left.
 template <class Call>
@@ -40,84 +36,41 @@ auto retrying(Call call) {
 }
 
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
-    return retrying([&] { return calls.open(path, flags, mode); });
+    return retrying([&] { return systemCalls().open(path, flags, mode); });
 }
 
 // On Linux the descriptor is released even when close reports EINTR: never closed twice.
 int closeOnce(int fd) {
-    const int result = calls.close(fd);
+    const int result = systemCalls().close(fd);
     return result != 0 && errno == EINTR ? 0 : result;
 }
 
 // Clears O_NONBLOCK, which served only to keep the open from waiting.
 int makeBlocking(int fd, int flags) {
-    return retrying([&] { return calls.setFlags(fd, flags & ~O_NONBLOCK); });
+    return retrying([&] { return systemCalls().setFlags(fd, flags & ~O_NONBLOCK); });
 }
 
 // Writes all of bytes, through the calls in use; a file busy for a second has failed.
 bool writeFully(int fd, std::string_view bytes) {
-    return writeAll(fd, bytes, 1000, WriteCalls{calls.write, ::poll}) == Delivery::Whole;
+    return writeAll(fd, bytes, 1000) == Delivery::Whole;
 }
 
 // Writes, makes the bytes durable and closes (unless told to keep it open): 0 or the first
 // failure's errno.
 int finish(int fd, std::string_view bytes, bool close = true) {
-    int error = writeFully(fd, bytes) && retrying([&] { return calls.fsync(fd); }) == 0 ? 0 : errno;
+    int error = writeFully(fd, bytes) && retrying([&] { return systemCalls().fsync(fd); }) == 0 ? 0 : errno;
     if (close && closeOnce(fd) != 0 && error == 0) error = errno;
     return error;
 }
 
-// The temporary file's path where a signal handler can reach it without allocating.
-constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-char temporaryPath[PATH_MAX];
-volatile sig_atomic_t temporaryExists = 0;
-std::array<struct sigaction, EndingSignals.size()> earlierActions{};
-
-// Only async-signal-safe calls: the temporary file goes, then the earlier action (the
-// terminal guard's, or the default one) takes the same signal as soon as this returns.
-extern "C" void removeTemporaryAndEnd(int sig) {
-    const int savedErrno = errno;
-    if (temporaryExists != 0) {
-        ::unlink(temporaryPath);
-        temporaryExists = 0;
-    }
-    for (std::size_t i = 0; i < EndingSignals.size(); ++i)
-        if (EndingSignals[i] == sig) ::sigaction(sig, &earlierActions[i], nullptr);
-    ::raise(sig);
-    errno = savedErrno;
-}
-
-sigset_t endingSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : EndingSignals) sigaddset(&set, sig);
-    return set;
-}
-
-// While it lives, an ending signal removes the temporary file first.
+// While it lives, an ending signal removes the temporary file first (the owner of the ending
+// signals does it, before it puts the terminal back).
 class TemporaryGuard {
 public:
-    TemporaryGuard() {
-        struct sigaction action{};
-        action.sa_handler = removeTemporaryAndEnd;
-        action.sa_mask = endingSet();
-        for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
-            struct sigaction earlier{};
-            if (::sigaction(EndingSignals[i], nullptr, &earlier) != 0) continue;
-            // An ignored signal ends nothing, so there is nothing to clean up after.
-            if ((earlier.sa_flags & SA_SIGINFO) == 0 && earlier.sa_handler == SIG_IGN) continue;
-            earlierActions[i] = earlier;
-            if (::sigaction(EndingSignals[i], &action, nullptr) == 0) installed_[i] = true;
-        }
-    }
+    TemporaryGuard() { holdEndingSignals(); }
     ~TemporaryGuard() {
-        const sigset_t ending = endingSet();
-        sigset_t before;
-        ::sigprocmask(SIG_BLOCK, &ending, &before);
-        temporaryExists = 0;
-        for (std::size_t i = 0; i < EndingSignals.size(); ++i)
-            if (installed_[i]) ::sigaction(EndingSignals[i], &earlierActions[i], nullptr);
-        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        keepOnEndingSignal();
+        releaseEndingSignals();
     }
     TemporaryGuard(const TemporaryGuard&) = delete;
     TemporaryGuard& operator=(const TemporaryGuard&) = delete;
@@ -125,26 +78,20 @@ public:
     // A new file beside the target that no other run is using; its path recorded for the
     // handler before any signal can come in between.
     int create(const std::string& stem, std::string& path, int flags = 0) {
-        const sigset_t ending = endingSet();
+        const sigset_t ending = endingSignalSet();
         for (int attempt = 0;; ++attempt) {
             path = stem + "." + std::to_string(attempt) + ".tmp";
             sigset_t before;
             ::sigprocmask(SIG_BLOCK, &ending, &before);
             const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | flags, 0666);
             const int error = errno;
-            if (fd >= 0 && path.size() < sizeof temporaryPath) {
-                std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
-                temporaryExists = 1;
-            }
+            if (fd >= 0) removeOnEndingSignal(path);
             ::sigprocmask(SIG_SETMASK, &before, nullptr);
             errno = error;
             if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
         }
     }
-    void gone() { temporaryExists = 0; }
-
-private:
-    std::array<bool, EndingSignals.size()> installed_{};
+    void gone() { keepOnEndingSignal(); }
 };
 
 // Only a regular file with no other name: a FIFO, a device or a link is refused like a file
@@ -154,11 +101,11 @@ int writeInPlace(const std::string& target, std::string_view bytes) {
     if (fd < 0) return errno == ELOOP || errno == ENXIO ? EACCES : errno;
     struct stat st{};
     int error = 0;
-    if (retrying([&] { return calls.fstat(fd, &st); }) != 0) {
+    if (retrying([&] { return systemCalls().fstat(fd, &st); }) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
         error = EACCES;
-    } else if (makeBlocking(fd, O_WRONLY) != 0 || retrying([&] { return calls.truncate(fd, 0); }) != 0) {
+    } else if (makeBlocking(fd, O_WRONLY) != 0 || retrying([&] { return systemCalls().truncate(fd, 0); }) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -177,8 +124,8 @@ int linkNumbered(int folderFd, const char* from, int flags, std::string_view ste
                  long* number) {
     for (long n = 1; n <= MostNumbers; ++n) {
         const std::string name = std::string(stem) + std::to_string(n) + std::string(suffix);
-        if (retrying([&] { return calls.linkat(AT_FDCWD, from, folderFd, name.c_str(), flags); }) == 0) {
-            if (retrying([&] { return calls.fsync(folderFd); }) != 0) {
+        if (retrying([&] { return systemCalls().linkat(AT_FDCWD, from, folderFd, name.c_str(), flags); }) == 0) {
+            if (retrying([&] { return systemCalls().fsync(folderFd); }) != 0) {
                 // Not durable, so not filed: the name goes again.
                 const int error = errno;
                 ::unlinkat(folderFd, name.c_str(), 0);
@@ -203,33 +150,12 @@ int fileNumberedByName(const std::string& folder, int folderFd, std::string_view
     if (fd < 0) return errno;
     int error = finish(fd, bytes);
     if (error == 0) error = linkNumbered(folderFd, temporary.c_str(), 0, stem, suffix, number);
-    retrying([&] { return calls.unlink(temporary.c_str()); });
+    retrying([&] { return systemCalls().unlink(temporary.c_str()); });
     guard.gone();
     return error;
 }
 
 }  // namespace
-
-FileCalls systemFileCalls() {
-    return FileCalls{
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        [](const char* path, struct stat* st) { return ::stat(path, st); },
-        [](int fd, struct stat* st) { return ::fstat(fd, st); },
-        [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); },
-        [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); },
-        [](int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); },
-        [](int fd, off_t length) { return ::ftruncate(fd, length); },
-        [](int fd) { return ::fsync(fd); },
-        [](int fd) { return ::close(fd); },
-        [](const char* from, const char* to) { return ::rename(from, to); },
-        [](const char* path) { return ::unlink(path); },
-        [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
-            return ::linkat(fromFolder, from, toFolder, to, flags);
-        },
-    };
-}
-
-FileCalls& fileCalls() { return calls; }
 
 int FileReader::open(const std::string& path, std::size_t limit) {
     close();
@@ -239,12 +165,12 @@ int FileReader::open(const std::string& path, std::size_t limit) {
     taken_ = pos_ = end_ = 0;
     struct stat st{};
     // A device is not even opened; the check after the open settles it.
-    if (retrying([&] { return calls.stat(path.c_str(), &st); }) != 0) return errno;
+    if (retrying([&] { return systemCalls().stat(path.c_str(), &st); }) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return ENOENT;
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
     int error = 0;
-    if (retrying([&] { return calls.fstat(fd, &st); }) != 0) {
+    if (retrying([&] { return systemCalls().fstat(fd, &st); }) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         error = ENOENT;
@@ -262,7 +188,7 @@ int FileReader::open(const std::string& path, std::size_t limit) {
 int FileReader::refill() {
     if (fd_ < 0 || ended_ || error_ != 0) return -1;
     const std::size_t room = limit_ - taken_ < sizeof piece_ ? limit_ - taken_ : sizeof piece_;
-    const ssize_t n = room == 0 ? 0 : retrying([&] { return calls.read(fd_, piece_, room); });
+    const ssize_t n = room == 0 ? 0 : retrying([&] { return systemCalls().read(fd_, piece_, room); });
     if (n < 0) {
         error_ = errno;
         return -1;
@@ -301,8 +227,8 @@ int replaceFile(const std::string& folder, std::string_view name, std::string_vi
         return error;
     }
     int error = finish(fd, bytes);
-    if (error == 0 && retrying([&] { return calls.rename(temporary.c_str(), target.c_str()); }) != 0) error = errno;
-    if (error != 0) retrying([&] { return calls.unlink(temporary.c_str()); });
+    if (error == 0 && retrying([&] { return systemCalls().rename(temporary.c_str(), target.c_str()); }) != 0) error = errno;
+    if (error != 0) retrying([&] { return systemCalls().unlink(temporary.c_str()); });
     guard.gone();
     return error;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Files read and written on a shared machine: only regular files are read, and no further than
 // a bound; a write never goes through a link; a call interrupted by a signal is made again.
+// The system calls go through systemCalls() (platform/system_calls.hpp).
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -64,24 +65,5 @@ int replaceFile(const std::string& folder, std::string_view name, std::string_vi
 // number in *number, or the failure's errno; nothing is left behind on a failure.
 int fileNumbered(const std::string& folder, std::string_view stem, std::string_view suffix, std::string_view bytes,
                  long* number);
-
-// The system calls the ones above make, each replaceable by a failing fake in tests.
-struct FileCalls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*stat)(const char* path, struct stat* st);
-    int (*fstat)(int fd, struct stat* st);
-    int (*setFlags)(int fd, int flags);  // fcntl F_SETFL
-    ssize_t (*read)(int fd, void* buffer, std::size_t size);
-    ssize_t (*write)(int fd, const void* buffer, std::size_t size);
-    int (*truncate)(int fd, off_t length);
-    int (*fsync)(int fd);
-    int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-    int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
-};
-// The calls in use; a test changes members and puts systemFileCalls() back afterwards.
-FileCalls& fileCalls();
-FileCalls systemFileCalls();
 
 }  // namespace calc

@@ -1,4 +1,5 @@
 #include "platform/files.hpp"
+#include "testsupport/failing_calls.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -62,9 +63,7 @@ std::pair<std::string, int> readAll(FileReader& reader) {
 }
 
 // Puts the system's calls back at the end of a test that faked some.
-struct FakeCalls {
-    ~FakeCalls() { fileCalls() = systemFileCalls(); }
-};
+using FakeCalls = ReplacedCalls;
 
 TEST(FileReader, ReadsARegularFileAndASymlinkToOne) {
     Folder folder;
@@ -105,7 +104,7 @@ TEST(FileReader, TheOpenedFileIsCheckedAgain) {
     Folder folder;
     ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
     FakeCalls restore;
-    fileCalls().stat = [](const char*, struct stat* st) {
+    systemCalls().stat = [](const char*, struct stat* st) {
         *st = {};
         st->st_mode = S_IFREG | 0600;
         return 0;
@@ -151,8 +150,8 @@ bool failNow() {
     return false;
 }
 
-FileCalls failingEveryOtherCall() {
-    FileCalls c = systemFileCalls();
+SystemCalls failingEveryOtherCall() {
+    SystemCalls c = realSystemCalls();
     c.open = [](const char* p, int f, mode_t m) { return failNow() ? -1 : ::open(p, f, m); };
     c.stat = [](const char* p, struct stat* st) { return failNow() ? -1 : ::stat(p, st); };
     c.fstat = [](int fd, struct stat* st) { return failNow() ? -1 : ::fstat(fd, st); };
@@ -175,14 +174,14 @@ FileCalls failingEveryOtherCall() {
     return c;
 }
 
-TEST(FileCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
+TEST(FailingCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
     Folder folder;
     const std::string bytes = std::string(9000, 'p') + "\n";
     folder.make("page", bytes);
     FakeCalls restore;
     for (const int error : {EINTR, EAGAIN}) {
         failing = error;
-        fileCalls() = failingEveryOtherCall();
+        systemCalls() = failingEveryOtherCall();
         for (int shift = 0; shift < 2; ++shift) {  // each call fails once on one of the two runs
             callCount = shift;
             FileReader reader;
@@ -198,11 +197,11 @@ TEST(FileCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
     }
 }
 
-TEST(FileCalls, AFailedReadIsReported) {
+TEST(FailingCalls, AFailedReadIsReported) {
     Folder folder;
     folder.make("page", "abc");
     FakeCalls restore;
-    fileCalls().read = [](int, void*, std::size_t) -> ssize_t {
+    systemCalls().read = [](int, void*, std::size_t) -> ssize_t {
         errno = EIO;
         return -1;
     };
@@ -223,7 +222,7 @@ TEST(ReplaceFile, AFailedWriteRemovesTheTemporaryAndKeepsTheFile) {
     Folder folder;
     folder.make("INST.DAT", "old");
     FakeCalls restore;
-    fileCalls().fsync = [](int) {
+    systemCalls().fsync = [](int) {
         errno = EIO;
         return -1;
     };
@@ -258,7 +257,7 @@ TEST(ReplaceFile, AnEndingSignalRemovesTheTemporary) {
                     ::signal(sig, SIG_DFL);
                 }
                 static int sent = sig;
-                fileCalls().fsync = [](int fd) {
+                systemCalls().fsync = [](int fd) {
                     ::raise(sent);
                     return ::fsync(fd);
                 };

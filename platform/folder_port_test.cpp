@@ -1,4 +1,5 @@
 #include "platform/folder_port.hpp"
+#include "testsupport/failing_calls.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,9 +53,7 @@ private:
 };
 
 // Puts the system's calls back at the end of a test that faked some.
-struct FakeCalls {
-    ~FakeCalls() { fileCalls() = systemFileCalls(); }
-};
+using FakeCalls = ReplacedCalls;
 
 // One whole printout through the port: the code of its start, or else of its end.
 int print(FolderPort& port, const std::string& bytes) {
@@ -140,24 +139,24 @@ struct Fault {
 
 const std::vector<Fault>& faults() {
     static const std::vector<Fault> all = {
-        {"write: disk full", [] { fileCalls().write = [](int, const void*, std::size_t) -> ssize_t { errno = ENOSPC; return -1; }; }, 27},
-        {"write: quota", [] { fileCalls().write = [](int, const void*, std::size_t) -> ssize_t { errno = EDQUOT; return -1; }; }, 27},
-        {"write: takes nothing", [] { fileCalls().write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; }, 27},
+        {"write: disk full", [] { systemCalls().write = [](int, const void*, std::size_t) -> ssize_t { errno = ENOSPC; return -1; }; }, 27},
+        {"write: quota", [] { systemCalls().write = [](int, const void*, std::size_t) -> ssize_t { errno = EDQUOT; return -1; }; }, 27},
+        {"write: takes nothing", [] { systemCalls().write = [](int, const void*, std::size_t) -> ssize_t { return 0; }; }, 27},
         {"write: half, then disk full",
          [] {
-             fileCalls().write = [](int fd, const void* b, std::size_t n) -> ssize_t {
+             systemCalls().write = [](int fd, const void* b, std::size_t n) -> ssize_t {
                  if (n > 5) return ::write(fd, b, n / 2);
                  errno = ENOSPC;
                  return -1;
              };
          },
          27},
-        {"fsync: input/output", [] { fileCalls().fsync = [](int) { errno = EIO; return -1; }; }, 57},
-        {"open: no room for a file", [] { fileCalls().open = [](const char*, int, mode_t) { errno = ENOSPC; return -1; }; }, 27},
-        {"link: may not", [] { fileCalls().linkat = [](int, const char*, int, const char*, int) { errno = EACCES; return -1; }; }, 24},
+        {"fsync: input/output", [] { systemCalls().fsync = [](int) { errno = EIO; return -1; }; }, 57},
+        {"open: no room for a file", [] { systemCalls().open = [](const char*, int, mode_t) { errno = ENOSPC; return -1; }; }, 27},
+        {"link: may not", [] { systemCalls().linkat = [](int, const char*, int, const char*, int) { errno = EACCES; return -1; }; }, 24},
         {"the folder's fsync: input/output",
          [] {
-             fileCalls().fsync = [](int fd) {
+             systemCalls().fsync = [](int fd) {
                  struct stat st{};
                  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
                      errno = EIO;
@@ -173,7 +172,7 @@ const std::vector<Fault>& faults() {
 
 // Where the file system has no unnamed files, a named temporary file is used instead.
 void withoutUnnamedFiles() {
-    fileCalls().open = [](const char* path, int flags, mode_t mode) {
+    systemCalls().open = [](const char* path, int flags, mode_t mode) {
         if ((flags & O_TMPFILE) == O_TMPFILE) {
             errno = EOPNOTSUPP;
             return -1;
@@ -196,7 +195,7 @@ TEST(FolderPort, AFailedPrintoutLeavesNothingAndPrintsOnceTheCauseIsGone) {
             EXPECT_EQ(print(port, Tape), fault.code) << fault.what << (unnamed ? "" : ", named temporary file");
             EXPECT_EQ(folder.names(), std::vector<std::string>{}) << fault.what;
             EXPECT_EQ(port.filed(), 0);
-            fileCalls() = systemFileCalls();
+            systemCalls() = realSystemCalls();
             if (!unnamed) withoutUnnamedFiles();
             EXPECT_EQ(print(port, Tape), 0) << fault.what;
             EXPECT_EQ(folder.names(), std::vector<std::string>{"printout-1.txt"}) << fault.what;

@@ -96,7 +96,7 @@ TEST(HandoverTest, TheModesFoundBeforeTheFirstProgramChangedThemAreTheOnesPutBac
                   ::tcgetattr(terminal, &now);
                   int failures = now.c_iflag != found.c_iflag || now.c_lflag != found.c_lflag;
                   ::tcsetattr(terminal, TCSANOW, &raw);
-                  failures += !putTerminalModesBack();
+                  failures += !putTerminalBack();
                   ::tcgetattr(terminal, &now);
                   failures += now.c_iflag != found.c_iflag || now.c_oflag != found.c_oflag || now.c_lflag != found.c_lflag;
                   disarmTerminalGuard();

@@ -137,10 +137,8 @@ bool RollFile::append(std::string_view bytes, bool durable) {
         error_ = EBADF;
         return false;
     }
-    WriteCalls calls;
-    if (write != nullptr) calls.write = write;
-    if (writeAll(fd_, bytes, 5000, calls) != Delivery::Whole ||
-        (durable && again([&] { return ::fsync(fd_); }) != 0)) {
+    if (writeAll(fd_, bytes, 5000) != Delivery::Whole ||
+        (durable && again([&] { return systemCalls().fsync(fd_); }) != 0)) {
         error_ = errno;
         return false;
     }

@@ -32,8 +32,6 @@ public:
     std::string where() const override;
     std::string failure() const override;
 
-    // The write call in use (tests put a failing one in its place).
-    ssize_t (*write)(int, const void*, std::size_t) = nullptr;
     // How long take(wait) waits for another run at most.
     int waitMs = 3000;
 

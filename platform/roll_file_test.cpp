@@ -17,6 +17,7 @@
 
 #include "desk/roll_format.hpp"
 #include "desk/tape_roll.hpp"
+#include "testsupport/failing_calls.hpp"
 #include "testsupport/memory_roll.hpp"
 
 namespace calc {
@@ -240,7 +241,8 @@ ssize_t noRoom(int, const void*, std::size_t) {
 TEST(RollFile, AFullDiskIsSaidOnceWithTheRoll) {
     Folder folder;
     RollFile file(folder.path());
-    file.write = noRoom;
+    ReplacedCalls failing;
+    failing.calls().write = noRoom;
     SetClock clock;
     RollKeeper keeper(file, clock);
     for (int k = 1; k <= 7; ++k) keeper.entry(k);

@@ -1,5 +1,7 @@
 #include "platform/system_calls.hpp"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -9,17 +11,39 @@ namespace calc {
 
 namespace {
 
+constexpr SystemCalls Real{
+        [](int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); },
+        [](pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); },
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        [](const char* path, struct stat* st) { return ::stat(path, st); },
+        [](int fd, struct stat* st) { return ::fstat(fd, st); },
+        [](int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); },
+        [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); },
+        [](int fd, off_t length) { return ::ftruncate(fd, length); },
+        [](int fd) { return ::fsync(fd); },
+        [](int fd) { return ::close(fd); },
+        [](const char* from, const char* to) { return ::rename(from, to); },
+        [](const char* path) { return ::unlink(path); },
+        [](int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+            return ::linkat(fromFolder, from, toFolder, to, flags);
+        },
+        [](int fd, int when, const termios* modes) { return ::tcsetattr(fd, when, modes); },
+};
+
+// Reached from signal handlers too (the terminal put back): in place before any code runs.
+constinit SystemCalls callsInUse = Real;
+
 bool meansGone(int error) {
     return error == EIO || error == ENXIO || error == EPIPE || error == EBADF || error == ENODEV;
 }
 
 // Waits until fd takes output again; false when the deadline passes or the terminal is gone.
-bool awaitRoom(int fd, long long deadline, const WriteCalls& calls) {
+bool awaitRoom(int fd, long long deadline) {
     for (;;) {
         const long long remaining = deadline - nowMs();
         if (remaining <= 0) return false;
         pollfd room{fd, POLLOUT, 0};
-        const int r = calls.poll(&room, 1, static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
+        const int r = callsInUse.poll(&room, 1, static_cast<int>(remaining < INT_MAX ? remaining : INT_MAX));
         if (r > 0) return (room.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
         if (r < 0 && errno != EINTR) sleepFor(10'000'000);  // out of kernel memory, say: try again shortly
     }
@@ -27,18 +51,22 @@ bool awaitRoom(int fd, long long deadline, const WriteCalls& calls) {
 
 }  // namespace
 
+SystemCalls realSystemCalls() { return Real; }
+
+SystemCalls& systemCalls() { return callsInUse; }
+
 void sleepFor(long nanoseconds) {
     timespec t{0, nanoseconds};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
 
-Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCalls& calls) {
+Delivery writeAll(int fd, std::string_view bytes, int patienceMs) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     long long deadline = nowMs() + patienceMs;
     while (left > 0) {
-        const ssize_t n = calls.write(fd, data, left);
+        const ssize_t n = callsInUse.write(fd, data, left);
         if (n > 0) {
             data += n;
             left -= static_cast<std::size_t>(n);
@@ -47,7 +75,7 @@ Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCal
         }
         const int error = n < 0 ? errno : ENOSPC;
         if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
-            const bool room = error == EINTR ? nowMs() < deadline : awaitRoom(fd, deadline, calls);
+            const bool room = error == EINTR ? nowMs() < deadline : awaitRoom(fd, deadline);
             if (!room) {
                 errno = ETIMEDOUT;
                 return Delivery::Gone;

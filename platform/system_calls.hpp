@@ -1,9 +1,11 @@
 #pragma once
-// The system steps every part of the platform shares: writing all of a buffer to a
-// descriptor, sleeping a while, and finding the running program's own file. All are safe in a
-// signal handler.
+// The system steps every part of the platform shares: the calls whose failures matter, writing
+// all of a buffer to a descriptor, sleeping a while, and finding the running program's own file.
+// All are safe in a signal handler.
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,16 +22,34 @@ enum class Delivery {
     Gone,  // the descriptor is gone (hung up, or it took nothing for the whole patience)
 };
 
-// The calls the writing makes; tests put failing ones in their place.
-struct WriteCalls {
-    ssize_t (*write)(int, const void*, std::size_t) = ::write;
-    int (*poll)(pollfd*, nfds_t, int) = ::poll;
+// The system calls whose failures the platform has to survive: the terminal's output and modes
+// and the files go through these, so that a test can put a failing call in a real one's place
+// (testsupport/failing_calls.hpp) and see how the rest copes.
+struct SystemCalls {
+    ssize_t (*write)(int fd, const void* buffer, std::size_t size);
+    int (*poll)(pollfd* fds, nfds_t count, int timeoutMs);
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*stat)(const char* path, struct stat* st);
+    int (*fstat)(int fd, struct stat* st);
+    int (*setFlags)(int fd, int flags);  // fcntl F_SETFL
+    ssize_t (*read)(int fd, void* buffer, std::size_t size);
+    int (*truncate)(int fd, off_t length);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+    int (*setModes)(int fd, int when, const termios* modes);  // tcsetattr
 };
+// The system's own calls.
+SystemCalls realSystemCalls();
+// The calls in use: the system's own, unless a test has put others in their place.
+SystemCalls& systemCalls();
 
 // Writes all of bytes to fd, retrying interrupted and would-block writes; a would-block write
 // waits for room up to patienceMs from the last progress. A write that takes nothing sets
 // errno to ENOSPC; a patience that runs out sets ETIMEDOUT.
-Delivery writeAll(int fd, std::string_view bytes, int patienceMs, const WriteCalls& calls = {});
+Delivery writeAll(int fd, std::string_view bytes, int patienceMs);
 
 // Milliseconds on the monotonic clock, for deadlines.
 inline long long nowMs() {

@@ -26,11 +26,20 @@ namespace calc {
 
 namespace {
 
-// The terminal in use, put back by exit() when the program ends without restore().
-Terminal* activeTerminal = nullptr;
-// Set while the terminal library starts: it ends the program itself (exit) when memory runs out.
-bool libraryStarting = false;
-const char* programName = "";
+// What the hooks of the process's end reach: the exit hook and the terminate handler run where
+// nothing can be handed to them, so these are global (the ending signals' state is in
+// ending_signals.cpp).
+struct EndHooks {
+    // The terminal in use, put back by exit() when the program ends without restore().
+    Terminal* activeTerminal = nullptr;
+    // Set while the terminal library starts: it ends the program itself (exit) when memory runs out.
+    bool libraryStarting = false;
+    // For the word said when memory runs out.
+    const char* programName = "";
+    // The runtime's own terminate handler, for an end that is not for want of memory.
+    std::terminate_handler runtimeTerminate = nullptr;
+};
+EndHooks hooks;
 
 void say(std::initializer_list<const char*> parts) {
     for (const char* part : parts) (void)!write(STDERR_FILENO, part, std::strlen(part));
@@ -39,13 +48,13 @@ void say(std::initializer_list<const char*> parts) {
 // Armed before the terminal library starts, so that an exit from inside it leaves the terminal
 // as it was found too. Nothing here needs memory but the full restore of a running terminal.
 void restoreAtExit() {
-    if (activeTerminal != nullptr) {
-        activeTerminal->restore();
+    if (hooks.activeTerminal != nullptr) {
+        hooks.activeTerminal->restore();
         return;
     }
-    const bool outOfMemory = libraryStarting && errno == ENOMEM;
-    putTerminalBackNow();
-    if (outOfMemory) say({programName, ": not enough memory\n"});
+    const bool outOfMemory = hooks.libraryStarting && errno == ENOMEM;
+    putTerminalBack();
+    if (outOfMemory) say({hooks.programName, ": not enough memory\n"});
 }
 
 void restoreAtExitFromNowOn() {
@@ -94,12 +103,19 @@ void acceptBothCursorKeyModes() {
 }
 
 // Throws away what the terminal library has queued since it started (the switch to the
-// alternate screen, which clears it, and the start-up modes) by sending it to /dev/null.
-void discardQueuedOutput(int fd) {
+// alternate screen, which clears it, and the start-up modes): gathered in a batch that is
+// dropped, or, without one, sent to /dev/null.
+void discardQueuedOutput(OutputBatch& batch, int fd) {
+    if (batch.batching()) {
+        batch.open();
+        beep();  // writes out the queue, bell included
+        batch.drop();
+        return;
+    }
     const int saved = dup(fd);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved >= 0 && null >= 0 && dup2(null, fd) >= 0) {
-        beep();  // writes out the queue, bell included
+        beep();
         dup2(saved, fd);
     }
     if (saved >= 0) close(saved);
@@ -185,11 +201,9 @@ bool placesCursor() {
     return cup != nullptr && cup != reinterpret_cast<const char*>(-1) && *cup != '\0';
 }
 
-std::terminate_handler runtimeTerminate = nullptr;
-
 [[noreturn]] void endWithoutMemory() {
-    putTerminalBackNow();
-    say({programName, ": not enough memory\n"});
+    putTerminalBack();
+    say({hooks.programName, ": not enough memory\n"});
     std::_Exit(1);
 }
 
@@ -204,15 +218,15 @@ std::terminate_handler runtimeTerminate = nullptr;
         endWithoutMemory();
     } catch (...) {
     }
-    if (runtimeTerminate != nullptr) runtimeTerminate();
+    if (hooks.runtimeTerminate != nullptr) hooks.runtimeTerminate();
     std::abort();
 }
 
 }  // namespace
 
 void endPlainlyWithoutMemory(const char* program) {
-    programName = program;
-    runtimeTerminate = std::set_terminate(onTerminate);
+    hooks.programName = program;
+    hooks.runtimeTerminate = std::set_terminate(onTerminate);
 }
 
 struct Terminal::Running {
@@ -239,143 +253,194 @@ Terminal::~Terminal() {
 
 void Terminal::abandon() {
     if (!running_) return;
-    putTerminalBackNow();
+    putTerminalBack();
     disarmTerminalGuard();
     (void)running_.release();  // the library still holds its output and the terminal's files
-    if (activeTerminal == this) activeTerminal = nullptr;
+    if (hooks.activeTerminal == this) hooks.activeTerminal = nullptr;
 }
 
-void Terminal::start() {
-    if (running_) {
-        if (running_->handedOver) {
-            libraryStep([] {
-                reset_prog_mode();
-                keypad(stdscr, TRUE);
-            });
-            running_->handedOver = false;
+namespace {
+
+// One start of the terminal, step by step; a step that fails gives up, leaving the terminal as
+// it was found, and throws why. Once the library has started, it is not called again after a
+// failure: its state may be half-built when memory ran out, and the program is about to end.
+// The strings recorded from the description put the screen back then.
+class TerminalStart {
+public:
+    TerminalStart(std::unique_ptr<Terminal::Running>& run, const std::optional<ScreenBuffer>& continued)
+        : run_(*run), owner_(run), continued_(continued) {}
+
+    // Standard input and output, or /dev/tty when they are not the terminal; the library writes
+    // through a descriptor of its own, which each frame points at a batch for a while, and the
+    // guard keeps the terminal's own.
+    void openTerminal() {
+        if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+            const int fd = openTerminalDevice();
+            if (fd >= 0) run_.tty = fdopen(fd, "r+");
+            if (run_.tty == nullptr) {
+                if (fd >= 0) close(fd);
+                throw TerminalUnavailable("cannot run without a terminal: standard input or output is not one and /dev/tty cannot be opened");
+            }
+            in_ = out_ = run_.tty;
         }
-        return;
-    }
-    auto run = std::make_unique<Running>();
-    FILE* in = stdin;
-    FILE* out = stdout;
-    if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-        const int fd = openTerminalDevice();
-        if (fd >= 0) run->tty = fdopen(fd, "r+");
-        if (run->tty == nullptr) {
-            if (fd >= 0) close(fd);
-            throw TerminalUnavailable("cannot run without a terminal: standard input or output is not one and /dev/tty cannot be opened");
+        run_.fd = fileno(out_);
+        run_.inputFd = fileno(in_);
+        haveFound_ = readTerminalModes(run_.fd, found_);
+        const int libraryFd = fcntl(run_.fd, F_DUPFD_CLOEXEC, 0);
+        if (libraryFd >= 0) run_.output = fdopen(libraryFd, "w");
+        if (run_.output == nullptr && libraryFd >= 0) close(libraryFd);
+        libraryOut_ = run_.output != nullptr ? run_.output : out_;
+        try {
+            run_.batch.emplace(run_.output != nullptr ? libraryFd : -1);
+        } catch (...) {
+            giveUp(false);
+            throw;
         }
-        in = out = run->tty;
     }
-    run->fd = fileno(out);
-    run->inputFd = fileno(in);
-    termios found{};
-    const bool haveFound = readTerminalModes(run->fd, found);
-    // The library writes through a descriptor of its own, which each frame points at a batch
-    // for a while; the signal guard keeps the terminal's own descriptor.
-    const int libraryFd = fcntl(run->fd, F_DUPFD_CLOEXEC, 0);
-    if (libraryFd >= 0) run->output = fdopen(libraryFd, "w");
-    if (run->output == nullptr && libraryFd >= 0) close(libraryFd);
-    // A start that fails leaves the terminal as it was found. Once the library has started,
-    // it is not called again: its state may be half-built when memory ran out, and the program
-    // is about to end. The strings recorded from the description put the screen back then.
-    const auto giveUp = [&](bool libraryStarted) {
-        libraryStarting = false;
+
+    // The guard armed and the exit hook set before the library starts, so that an exit from
+    // inside it puts the terminal back too.
+    void arm() {
+        // Only the character set follows the user's locale; number conversion stays in the C locale.
+        std::setlocale(LC_CTYPE, "");
+        armTerminalGuard(run_.fd);
+        restoreAtExitFromNowOn();
+        watchContinue();
+        takeSizeFromTerminal();
+        hooks.libraryStarting = true;
+    }
+
+    // The terminal's description, read alone: a terminal that cannot be used is refused before
+    // the library changes anything, and the strings that put it back are recorded.
+    void describe() {
+        enum class Description { Missing, CannotPlaceCursor, Usable };
+        Description description = Description::Missing;
+        auto read = [&] {
+            if (!readDescription(run_.fd)) return;
+            description = placesCursor() ? Description::Usable : Description::CannotPlaceCursor;
+            if (description == Description::Usable) recordTerminalReset();
+            dropTerminalDescription();
+        };
+        if (const int sig = runCatchingCrash(read)) throw crashed(sig);
+        if (description == Description::Missing) {
+            const bool shortOfMemory = memoryShort();
+            giveUp(false);
+            throw shortOfMemory ? outOfMemory() : unknownTerminal();
+        }
+        if (description == Description::CannotPlaceCursor) {
+            giveUp(false);
+            throw noCursorAddressing();
+        }
+    }
+
+    void startScreen() {
+        auto start = [&] { run_.screen = startLibrary(libraryOut_, in_); };
+        if (const int sig = runCatchingCrash(start)) throw crashed(sig);
+        if (run_.screen == nullptr) {
+            // The description was read a moment ago: only memory can have been short.
+            giveUp(false);
+            throw outOfMemory();
+        }
+    }
+
+    // The library's modes: keys one at a time, unechoed, decoded; frames drawn whole.
+    void setUp() {
+        auto setUp = [&] {
+            if (continued_) discardQueuedOutput(*run_.batch, fileno(libraryOut_));
+            cbreak();
+            noecho();
+            nonl();
+            intrflush(stdscr, FALSE);
+            keypad(stdscr, TRUE);
+            set_escdelay(25);
+            typeahead(-1);  // a frame is drawn whole, never cut short to look for typed keys
+            idlok(stdscr, TRUE);
+            acceptBothCursorKeyModes();
+            // No output flow control: Ctrl-S and Ctrl-Q are keys like any other.
+            termios modes{};
+            if (readTerminalModes(run_.fd, modes)) {
+                modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+                setTerminalModes(run_.fd, modes);
+            }
+            def_prog_mode();
+            run_.painter.start();
+            if (continued_) run_.painter.assumeShown(*continued_);
+        };
+        int sig = 0;
+        try {
+            sig = runCatchingCrash(setUp);
+        } catch (const std::bad_alloc&) {
+            giveUp(true);
+            throw outOfMemory();
+        } catch (...) {
+            giveUp(true);
+            throw;
+        }
+        if (sig != 0) throw crashed(sig);
+        hooks.libraryStarting = false;
+    }
+
+private:
+    // Leaves the terminal as it was found.
+    void giveUp(bool libraryStarted) {
+        hooks.libraryStarting = false;
         // Handed a screen, the terminal still shows the program before: leave it all the same.
-        if (libraryStarted || continued_) putTerminalBackNow();
+        if (libraryStarted || continued_) putTerminalBack();
         disarmTerminalGuard();
-        if (haveFound) setTerminalModes(run->fd, found);
+        if (haveFound_) setTerminalModes(run_.fd, found_);
         if (libraryStarted) {
-            (void)run.release();  // the library still holds its output and the terminal's files
+            (void)owner_.release();  // the library still holds its output and the terminal's files
             return;
         }
-        if (run->output != nullptr) std::fclose(run->output);
-        if (run->tty != nullptr) std::fclose(run->tty);
-    };
-    FILE* libraryOut = run->output != nullptr ? run->output : out;
-    try {
-        run->batch.emplace(run->output != nullptr ? libraryFd : -1);
-    } catch (...) {
-        giveUp(false);
-        throw;
+        if (run_.output != nullptr) std::fclose(run_.output);
+        if (run_.tty != nullptr) std::fclose(run_.tty);
     }
-    // Only the character set follows the user's locale; number conversion stays in the C locale.
-    std::setlocale(LC_CTYPE, "");
-    armTerminalGuard(run->fd);
-    restoreAtExitFromNowOn();
-    watchContinue();
-    takeSizeFromTerminal();
-    libraryStarting = true;
+
     // The library does not cope with every allocation that fails: a crash in its start is put
     // down to memory when memory is short then, and ends the program as the crash it is
     // otherwise.
-    const auto crashed = [&](int sig) {
+    TerminalUnavailable crashed(int sig) {
         if (!memoryShort()) endByCrash(sig);
         giveUp(true);
         return outOfMemory();
-    };
-    enum class Description { Missing, CannotPlaceCursor, Usable };
-    Description description = Description::Missing;
-    auto describe = [&] {
-        if (!readDescription(run->fd)) return;
-        description = placesCursor() ? Description::Usable : Description::CannotPlaceCursor;
-        if (description == Description::Usable) recordTerminalReset();
-        dropTerminalDescription();
-    };
-    if (const int sig = runCatchingCrash(describe)) throw crashed(sig);
-    if (description == Description::Missing) {
-        const bool shortOfMemory = memoryShort();
-        giveUp(false);
-        throw shortOfMemory ? outOfMemory() : unknownTerminal();
     }
-    if (description == Description::CannotPlaceCursor) {
-        giveUp(false);
-        throw noCursorAddressing();
+
+    Terminal::Running& run_;
+    std::unique_ptr<Terminal::Running>& owner_;
+    const std::optional<ScreenBuffer>& continued_;
+    FILE* in_ = stdin;
+    FILE* out_ = stdout;
+    FILE* libraryOut_ = nullptr;
+    termios found_{};
+    bool haveFound_ = false;
+};
+
+}  // namespace
+
+void Terminal::start() {
+    if (running_) {
+        if (running_->handedOver) resumeAfterHandOver();
+        return;
     }
-    auto startScreen = [&] { run->screen = startLibrary(libraryOut, in); };
-    if (const int sig = runCatchingCrash(startScreen)) throw crashed(sig);
-    if (run->screen == nullptr) {
-        // The description was read a moment ago: only memory can have been short.
-        giveUp(false);
-        throw outOfMemory();
-    }
-    auto setUp = [&] {
-        if (continued_) discardQueuedOutput(fileno(libraryOut));
-        cbreak();
-        noecho();
-        nonl();
-        intrflush(stdscr, FALSE);
-        keypad(stdscr, TRUE);
-        set_escdelay(25);
-        typeahead(-1);  // a frame is drawn whole, never cut short to look for typed keys
-        idlok(stdscr, TRUE);
-        acceptBothCursorKeyModes();
-        // No output flow control: Ctrl-S and Ctrl-Q are keys like any other.
-        termios modes{};
-        if (readTerminalModes(run->fd, modes)) {
-            modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-            setTerminalModes(run->fd, modes);
-        }
-        def_prog_mode();
-        run->painter.start();
-        if (continued_) run->painter.assumeShown(*continued_);
-    };
-    int sig = 0;
-    try {
-        sig = runCatchingCrash(setUp);
-    } catch (const std::bad_alloc&) {
-        giveUp(true);
-        throw outOfMemory();
-    } catch (...) {
-        giveUp(true);
-        throw;
-    }
-    if (sig != 0) throw crashed(sig);
-    libraryStarting = false;
+    auto run = std::make_unique<Running>();
+    TerminalStart start(run, continued_);
+    start.openTerminal();
+    start.arm();
+    start.describe();
+    start.startScreen();
+    start.setUp();
     continued_.reset();
     running_ = std::move(run);
-    activeTerminal = this;
+    hooks.activeTerminal = this;
+}
+
+// Back from a hand-over whose program did not start: the library's modes again.
+void Terminal::resumeAfterHandOver() {
+    libraryStep([] {
+        reset_prog_mode();
+        keypad(stdscr, TRUE);
+    });
+    running_->handedOver = false;
 }
 
 void Terminal::takeOver() { start(); }
@@ -518,15 +583,13 @@ void Terminal::bell() {
 void Terminal::restore() {
     if (!running_) return;
     {
-        // The last output leaves like a frame, with a deadline; the modes are set just below.
+        // The library's own end, for its bookkeeping; its last output leaves like a frame, with
+        // a deadline. A crash in it when memory is short leaves the rest to the strings below.
         BatchedFrame last(*running_->batch);
-        if (const int sig = runCatchingCrash([] { endwin(); })) {
-            if (!memoryShort()) endByCrash(sig);
-            putTerminalBackNow();  // the strings recorded at the start, as a signal would
-        }
+        if (const int sig = runCatchingCrash([] { endwin(); }); sig != 0 && !memoryShort()) endByCrash(sig);
         if (last.finish() == Delivery::Gone) running_->batch->abandon();
     }
-    putTerminalModesBack();  // retried while interrupted or busy
+    putTerminalBack();
     // Freeing the library's state takes memory too; without it the state is left as it is.
     SCREEN* screen = running_->screen;
     if (const int sig = runCatchingCrash([screen] { delscreen(screen); }); sig != 0 && !memoryShort()) endByCrash(sig);
@@ -534,14 +597,14 @@ void Terminal::restore() {
     if (running_->output != nullptr) std::fclose(running_->output);
     if (running_->tty != nullptr) std::fclose(running_->tty);
     running_.reset();
-    if (activeTerminal == this) activeTerminal = nullptr;
+    if (hooks.activeTerminal == this) hooks.activeTerminal = nullptr;
 }
 
 void Terminal::handOver() {
     if (!running_ || running_->handedOver) return;
     SignalHold hold;
     libraryStep([] { reset_shell_mode(); });  // keypad off, output flushed, modes as found; the screen stays
-    putTerminalModesBack();
+    putTerminalBack(PutBack::KeepScreen);
     running_->handedOver = true;
 }
 

@@ -101,9 +101,13 @@ public:
     // only the cells that differ. Call before the first show() or readKey().
     void continueFrom(const ScreenBuffer& shown) { continued_ = shown; }
 
-private:
+    // The terminal taken over: the library's screen, the files, the batch, the painter (defined
+    // in terminal.cpp, where the start builds it step by step).
     struct Running;
+
+private:
     void start();
+    void resumeAfterHandOver();
     void abandon();
     void present();
     void fitToWindow();

@@ -1,14 +1,12 @@
 #include "platform/terminal_guard.hpp"
-#include "platform/system_calls.hpp"
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <setjmp.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,49 +18,38 @@ namespace calc {
 
 namespace {
 
-constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t MostCaught = CrashSignals.size() + 2;
 
-constexpr std::size_t MostCaught = EndingSignals.size() + CrashSignals.size() + 2;
-
+// The state of the terminal's guard beside the undo list and the ending signals (which
+// ending_signals.cpp owns). Each member is global because a signal handler reaches it, except
+// where its line says otherwise.
 struct Guard {
-    int fd = -1;
-    termios modes{};
-    bool haveModes = false;
-    std::array<char, 512> reset{};
-    volatile sig_atomic_t resetLength = 0;
-    volatile sig_atomic_t armed = 0;
+    // Whether the guard is armed, and which signals it caught with their earlier actions: given
+    // back on disarming.
+    bool armed = false;
     std::array<int, MostCaught> caught{};
     std::array<struct sigaction, MostCaught> previous{};
     std::size_t caughtCount = 0;
+    // A byte is written to the pipe for each window change and continuation (by their
+    // handlers); both ends are non-blocking.
+    std::array<int, 2> windowPipe = {-1, -1};
+    // Set by the handler when the process goes on after a stop.
+    volatile sig_atomic_t continuedAfterStop = 0;
+    // Where a crash in a step of the library's start goes back to, while one runs.
+    sigjmp_buf* volatile crashEscape = nullptr;
+    // Modes handed over by the program that started this one: read at every arming, which
+    // comes after the hand-over has been read, not by a handler.
+    termios handedModes{};
+    bool haveHandedModes = false;
 };
 
 Guard guard;
-std::size_t resetBuilt = 0;
-// A byte is written to the pipe for each window change; both ends are non-blocking.
-std::array<int, 2> windowPipe = {-1, -1};
 // Room for the crash handler when the stack itself has overflowed.
 alignas(16) char crashStack[64 * 1024];
 
-// The call that sets the modes, and modes handed over by the program that started this one.
-SetModesCall setModes = ::tcsetattr;
-termios handedModes{};
-bool haveHandedModes = false;
-
-void putTerminalBack() {
-    if (guard.armed == 0) return;
-    guard.armed = 0;
-    // Given up when the terminal takes nothing for a second: a terminal that never drains must
-    // not keep the modes from being put back.
-    writeAll(guard.fd, std::string_view(guard.reset.data(), static_cast<std::size_t>(guard.resetLength)), 1000);
-    if (guard.haveModes) setTerminalModes(guard.fd, guard.modes);
-}
-
-// Where a crash in a step of the library's start goes back to, while one runs.
-sigjmp_buf* volatile crashEscape = nullptr;
-
-extern "C" void onEndingSignal(int sig) {
-    if ((sig == SIGSEGV || sig == SIGBUS) && crashEscape != nullptr) siglongjmp(*crashEscape, sig);
+extern "C" void onCrash(int sig) {
+    if ((sig == SIGSEGV || sig == SIGBUS) && guard.crashEscape != nullptr) siglongjmp(*guard.crashEscape, sig);
     putTerminalBack();
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
@@ -71,26 +58,34 @@ extern "C" void onEndingSignal(int sig) {
     ::raise(sig);  // taken with the default action as soon as the handler returns
 }
 
-// Set when the process goes on after a stop; the window pipe wakes a waiting reader too.
-volatile sig_atomic_t continuedAfterStop = 0;
-
 extern "C" void onContinue(int) {
     const int savedErrno = errno;
-    continuedAfterStop = 1;
+    guard.continuedAfterStop = 1;
     const char byte = 1;
-    (void)!write(windowPipe[1], &byte, 1);
+    (void)!write(guard.windowPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
 extern "C" void onWindowChange(int) {
     const int savedErrno = errno;
     const char byte = 1;
-    (void)!write(windowPipe[1], &byte, 1);
+    (void)!write(guard.windowPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
+// The reset strings as the library writes them out, gathered before they are recorded.
+struct ResetText {
+    std::array<char, 512> bytes{};
+    std::size_t length = 0;
+};
+// Global only because the library hands each byte to a plain function, which can reach nothing
+// else; set only while the strings are gathered, never read by a handler.
+ResetText* resetText = nullptr;
+
+// Padding (NUL bytes, which only slow terminals ever needed) is left out.
 int appendToReset(int c) {
-    if (resetBuilt < guard.reset.size()) guard.reset[resetBuilt++] = static_cast<char>(c);
+    if (c != 0 && resetText != nullptr && resetText->length < resetText->bytes.size())
+        resetText->bytes[resetText->length++] = static_cast<char>(c);
     return c;
 }
 
@@ -102,8 +97,7 @@ void catchSignal(int sig, void (*handler)(int), int flags) {
     struct sigaction action{};
     action.sa_handler = handler;
     action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
-    for (int ending : EndingSignals) sigaddset(&action.sa_mask, ending);
+    action.sa_mask = endingSignalSet();
     if (sigaction(sig, &action, nullptr) != 0) return;
     guard.caught[guard.caughtCount] = sig;
     guard.previous[guard.caughtCount] = before;
@@ -112,45 +106,17 @@ void catchSignal(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-// Async-signal-safe: they run inside signal handlers too.
-// Retries for about a second while the call is interrupted or the terminal is busy, and a few
-// times after an input/output error, which a terminal that is really gone keeps giving.
-bool setTerminalModes(int fd, const termios& modes) {
-    int failed = 0;
-    for (int tries = 0; tries < 200; ++tries) {
-        if (setModes(fd, TCSANOW, &modes) == 0) return true;
-        if (errno == EAGAIN || (errno == EIO && ++failed < 5)) sleepFor(5'000'000);
-        else if (errno != EINTR) return false;
-    }
-    return false;
-}
-
-bool readTerminalModes(int fd, termios& modes) {
-    for (int tries = 0; tries < 200; ++tries) {
-        if (tcgetattr(fd, &modes) == 0) return true;
-        if (errno == EAGAIN) sleepFor(5'000'000);
-        else if (errno != EINTR) return false;
-    }
-    return false;
-}
-
 void armTerminalGuard(int fd) {
     disarmTerminalGuard();
-    guard.fd = fd;
-    if (haveHandedModes) {
-        guard.modes = handedModes;
-        guard.haveModes = true;
-        setTerminalModes(fd, handedModes);
-    } else {
-        guard.haveModes = readTerminalModes(fd, guard.modes);
+    std::optional<termios> found;
+    if (guard.haveHandedModes) {
+        found = guard.handedModes;
+        setTerminalModes(fd, guard.handedModes);
+    } else if (termios modes{}; readTerminalModes(fd, modes)) {
+        found = modes;
     }
-    // Past a file-size limit a write fails instead of ending the program with the terminal raw.
-    struct sigaction sizeLimit{};
-    if (sigaction(SIGXFSZ, nullptr, &sizeLimit) == 0 && (sizeLimit.sa_flags & SA_SIGINFO) == 0 &&
-        sizeLimit.sa_handler == SIG_DFL) {
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
-    guard.resetLength = 0;
+    recordTerminal(fd, found);
+    ignoreFileSizeSignal();
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
         stack_t stack{};
@@ -158,12 +124,12 @@ void armTerminalGuard(int fd) {
         stack.ss_size = sizeof crashStack;
         sigaltstack(&stack, nullptr);
     }
-    for (int sig : EndingSignals) catchSignal(sig, onEndingSignal, 0);
-    for (int sig : CrashSignals) catchSignal(sig, onEndingSignal, SA_ONSTACK);
-    if (windowPipe[0] >= 0 || pipe2(windowPipe.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+    holdEndingSignals();
+    for (int sig : CrashSignals) catchSignal(sig, onCrash, SA_ONSTACK);
+    if (guard.windowPipe[0] >= 0 || pipe2(guard.windowPipe.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
         catchSignal(SIGWINCH, onWindowChange, SA_RESTART);
     }
-    guard.armed = 1;
+    guard.armed = true;
 }
 
 bool loadTerminalDescription(int fd) {
@@ -176,47 +142,46 @@ void dropTerminalDescription() {
 }
 
 void recordTerminalReset() {
-    // Attributes and colours off, cursor shown, keypad back to normal, alternate screen left.
-    resetBuilt = 0;
+    // Attributes and colours off, cursor shown, keypad back to normal; then the alternate
+    // screen left.
+    ResetText text;
+    resetText = &text;
+    std::size_t keepScreen = 0;
     for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-        const char* text = tigetstr(capability);
-        if (text == nullptr || text == reinterpret_cast<const char*>(-1)) continue;
-        tputs(text, 1, appendToReset);
+        if (std::strcmp(capability, "rmcup") == 0) keepScreen = text.length;
+        const char* string = tigetstr(capability);
+        if (string == nullptr || string == reinterpret_cast<const char*>(-1)) continue;
+        tputs(string, 1, appendToReset);
     }
-    guard.resetLength = static_cast<sig_atomic_t>(resetBuilt);
+    resetText = nullptr;
+    recordResetStrings(std::string_view(text.bytes.data(), text.length), keepScreen);
 }
 
 void disarmTerminalGuard() {
-    guard.armed = 0;
+    forgetTerminal();
+    if (!guard.armed) return;
+    guard.armed = false;
+    releaseEndingSignals();
     for (std::size_t i = 0; i < guard.caughtCount; ++i) sigaction(guard.caught[i], &guard.previous[i], nullptr);
     guard.caughtCount = 0;
 }
 
-std::optional<termios> terminalModesFound() {
-    if (!guard.haveModes) return std::nullopt;
-    return guard.modes;
-}
+std::optional<termios> terminalModesFound() { return recordedTerminalModes(); }
 
 void useTerminalModesFound(const termios& modes) {
-    handedModes = modes;
-    haveHandedModes = true;
+    guard.handedModes = modes;
+    guard.haveHandedModes = true;
 }
-
-bool putTerminalModesBack() { return guard.haveModes && setTerminalModes(guard.fd, guard.modes); }
-
-void useSetModesCall(SetModesCall call) { setModes = call != nullptr ? call : ::tcsetattr; }
-
-void putTerminalBackNow() { putTerminalBack(); }
 
 int runCatchingCrash(void (*call)(void* context), void* context) {
     struct Escape {
         sigjmp_buf to;
-        sigjmp_buf* outer = crashEscape;
-        ~Escape() { crashEscape = outer; }  // also when the step throws
+        sigjmp_buf* outer = guard.crashEscape;
+        ~Escape() { guard.crashEscape = outer; }  // also when the step throws
     } escape;
     const int sig = sigsetjmp(escape.to, 1);
     if (sig != 0) return sig;
-    crashEscape = &escape.to;
+    guard.crashEscape = &escape.to;
     call(context);
     return 0;
 }
@@ -230,22 +195,22 @@ void endByCrash(int sig) {
 }
 
 void watchContinue() {
-    if (windowPipe[0] >= 0) catchSignal(SIGCONT, onContinue, SA_RESTART);
+    if (guard.windowPipe[0] >= 0) catchSignal(SIGCONT, onContinue, SA_RESTART);
 }
 
 bool takeContinue() {
-    const bool continued = continuedAfterStop != 0;
-    continuedAfterStop = 0;
+    const bool continued = guard.continuedAfterStop != 0;
+    guard.continuedAfterStop = 0;
     return continued;
 }
 
-int windowChangeFd() { return windowPipe[0]; }
+int windowChangeFd() { return guard.windowPipe[0]; }
 
 bool takeWindowChange() {
     bool changed = false;
     char bytes[64];
-    while (windowPipe[0] >= 0) {
-        const ssize_t n = read(windowPipe[0], bytes, sizeof bytes);
+    while (guard.windowPipe[0] >= 0) {
+        const ssize_t n = read(guard.windowPipe[0], bytes, sizeof bytes);
         if (n > 0) changed = true;
         else if (n == 0 || errno != EINTR) break;
     }
@@ -253,9 +218,7 @@ bool takeWindowChange() {
 }
 
 SignalHold::SignalHold() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : EndingSignals) sigaddset(&held, sig);
+    sigset_t held = endingSignalSet();
     sigaddset(&held, SIGTSTP);
     sigaddset(&held, SIGWINCH);
     sigprocmask(SIG_BLOCK, &held, &previous_);

@@ -1,15 +1,20 @@
 #pragma once
-// Puts the terminal back as it was found when the process is ended by a signal or crashes.
+// Guards the terminal while a program runs on it: records what puts it back (in the undo list
+// that ending_signals.hpp owns, which an ending signal reaches) and catches the crashes, the
+// window changes and the continuations after a stop.
 #include <optional>
 #include <signal.h>
 #include <termios.h>
 #include <type_traits>
 
+#include "platform/ending_signals.hpp"
+
 namespace calc {
 
-// Remembers the modes of the terminal on fd and catches the ending and crash signals and the
-// window change that are still at their default action. Call before the terminal library
-// starts, so that it leaves those signals to us.
+// Records the terminal on fd and its modes as the one to put back, holds the ending signals and
+// catches the crash signals and the window change that are still at their default action; a
+// file-size limit no longer ends the program. Call before the terminal library starts, so that
+// it leaves those signals to us.
 void armTerminalGuard(int fd);
 // Reads the description of the terminal on fd alone, without starting the terminal library;
 // false when there is none to be had. dropTerminalDescription forgets it again.
@@ -18,7 +23,7 @@ void dropTerminalDescription();
 // Records the terminal's own strings that undo the library's changes; call once the terminal
 // description has been read.
 void recordTerminalReset();
-// Gives the signals back to their earlier actions.
+// Gives the signals back to their earlier actions; nothing is put back any more.
 void disarmTerminalGuard();
 
 // The modes the terminal had before this program changed anything (or, for a program started
@@ -28,22 +33,6 @@ std::optional<termios> terminalModesFound();
 // terminal shows when taken over (the program before may have failed to put its own back).
 // The next arming sets the terminal to them before the library records them as the shell's.
 void useTerminalModesFound(const termios& modes);
-// Sets the modes found back on the terminal, retrying interrupted and would-block calls;
-// false when they could not be set.
-bool putTerminalModesBack();
-
-// Sets or reads a terminal's modes, retrying for about a second while the call is interrupted
-// or the terminal busy, and a few times after an input/output error; false when it failed.
-// Safe in a signal handler.
-bool setTerminalModes(int fd, const termios& modes);
-bool readTerminalModes(int fd, termios& modes);
-
-// The call that sets a terminal's modes; tests put a failing one in its place.
-using SetModesCall = int (*)(int fd, int when, const termios* modes);
-void useSetModesCall(SetModesCall call);
-
-// Puts the terminal back at once as the signal handlers do, for an end that cannot unwind.
-void putTerminalBackNow();
 
 // Runs call(context) while armed, as a step of the terminal library's start. The library
 // follows null pointers when an allocation fails half way through its start: a crash there

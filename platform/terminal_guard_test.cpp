@@ -1,4 +1,5 @@
 #include "platform/terminal_guard.hpp"
+#include "testsupport/failing_calls.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override {
         disarmTerminalGuard();
-        useSetModesCall(nullptr);
+        calls_.putBack();
         if (terminal_ >= 0) close(terminal_);
         if (master_ >= 0) close(master_);
     }
@@ -63,6 +64,7 @@ protected:
         tcsetattr(terminal_, TCSANOW, &raw);
     }
 
+    ReplacedCalls calls_;
     int master_ = -1;
     int terminal_ = -1;
     termios found_{};
@@ -86,8 +88,8 @@ TEST_F(TerminalGuardTest, PuttingTheModesBackRetriesInterruptedAndBusyCalls) {
         fake::error = c.error;
         fake::failures = c.failures;
         fake::calls = 0;
-        useSetModesCall(fake::setModes);
-        EXPECT_EQ(putTerminalModesBack(), c.putBack) << c.error << " x" << c.failures;
+        calls_.calls().setModes = fake::setModes;
+        EXPECT_EQ(putTerminalBack(PutBack::KeepScreen), c.putBack) << c.error << " x" << c.failures;
         EXPECT_EQ(sameModes(modes(), found_), c.putBack) << c.error << " x" << c.failures;
         if (c.calls >= 0) {
             EXPECT_EQ(fake::calls, c.calls) << c.error << " x" << c.failures;
@@ -109,7 +111,7 @@ TEST_F(TerminalGuardTest, ModesHandedOverAreTheOnesPutBackAndAreSetWhenArmed) {
         failures += !sameModes(modes(), handed);
         failures += !terminalModesFound() || !sameModes(*terminalModesFound(), handed);
         makeRaw();
-        failures += !putTerminalModesBack();
+        failures += !putTerminalBack();
         failures += !sameModes(modes(), handed);
         disarmTerminalGuard();
         _exit(failures);

@@ -1,10 +1,9 @@
 #include "platform/terminal_output.hpp"
+#include "platform/ending_signals.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace calc {
@@ -24,30 +23,12 @@ bool redirect(int source, int fd) {
     return false;
 }
 
-// The same terminal opened anew, so that its writes can wait with a deadline without making the
-// shell's own description of it non-blocking; -1 when that cannot be done.
-int openWithoutBlocking(int fd) {
-    char name[PATH_MAX];
-    struct stat was{};
-    if (fstat(fd, &was) != 0 || !S_ISCHR(was.st_mode) || ttyname_r(fd, name, sizeof name) != 0) return -1;
-    int again = -1;
-    do {
-        again = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    } while (again < 0 && errno == EINTR);
-    struct stat is{};
-    if (again >= 0 && (fstat(again, &is) != 0 || !S_ISCHR(is.st_mode) || is.st_rdev != was.st_rdev)) {
-        close(again);
-        again = -1;
-    }
-    return again;
-}
-
 }  // namespace
 
 OutputBatch::OutputBatch(int fd, int patienceMs) : fd_(fd), patienceMs_(patienceMs) {
     if (fd < 0) return;
     terminal_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    sending_ = openWithoutBlocking(fd);
+    sending_ = openTerminalWithoutBlocking(fd);
     int ends[2] = {-1, -1};
     if (terminal_ >= 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
         fcntl(ends[1], F_SETPIPE_SZ, WantedPipeBytes);

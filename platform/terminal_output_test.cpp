@@ -1,4 +1,5 @@
 #include "platform/terminal_output.hpp"
+#include "testsupport/failing_calls.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -150,7 +151,13 @@ void reset(std::vector<int> script) {
 }
 }  // namespace fake
 
-constexpr WriteCalls FakeCalls{fake::write, fake::poll};
+// writeAll on the scripted terminal's writes and waits.
+Delivery writeAllFaked(std::string_view bytes) {
+    ReplacedCalls faked;
+    faked.calls().write = fake::write;
+    faked.calls().poll = fake::poll;
+    return writeAll(7, bytes, 1000);
+}
 
 TEST(WriteAll, InterruptedAndBusyWritesAreRetriedUntilTheFrameIsOut) {
     struct Case {
@@ -165,7 +172,7 @@ TEST(WriteAll, InterruptedAndBusyWritesAreRetriedUntilTheFrameIsOut) {
     };
     for (const Case& c : cases) {
         fake::reset(c.script);
-        EXPECT_EQ(writeAll(7, "\033[2J0123456789", 1000, FakeCalls), Delivery::Whole);
+        EXPECT_EQ(writeAllFaked("\033[2J0123456789"), Delivery::Whole);
         EXPECT_EQ(fake::received, "\033[2J0123456789");
         EXPECT_EQ(fake::polls, c.polls);
     }
@@ -179,7 +186,7 @@ TEST(WriteAll, AFailureThatIsNotTransientCutsTheFrameOrLosesTheTerminal) {
     for (const Case c : {Case{EIO, Delivery::Gone}, Case{ENXIO, Delivery::Gone}, Case{EPIPE, Delivery::Gone},
                          Case{ENOSPC, Delivery::Cut}, Case{ENOMEM, Delivery::Cut}, Case{EFBIG, Delivery::Cut}}) {
         fake::reset({0, EAGAIN, c.error});
-        EXPECT_EQ(writeAll(7, "0123456789", 1000, FakeCalls), c.result) << c.error;
+        EXPECT_EQ(writeAllFaked("0123456789"), c.result) << c.error;
         EXPECT_EQ(fake::received, "012") << c.error;
         EXPECT_EQ(fake::next, 3u) << "tried again after " << c.error;
     }
@@ -188,7 +195,7 @@ TEST(WriteAll, AFailureThatIsNotTransientCutsTheFrameOrLosesTheTerminal) {
 TEST(WriteAll, ATerminalHungUpWhileWaitingForRoomIsGone) {
     fake::reset({EAGAIN});
     fake::pollAnswer = POLLHUP;
-    EXPECT_EQ(writeAll(7, "0123456789", 1000, FakeCalls), Delivery::Gone);
+    EXPECT_EQ(writeAllFaked("0123456789"), Delivery::Gone);
 }
 
 // A pseudo-terminal whose other end nobody reads.

@@ -1,17 +1,13 @@
 // calcmain: the calculator.
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "desk/error_report.hpp"
-#include "platform/command_line.hpp"
 #include "platform/folder_port.hpp"
 #include "platform/handover.hpp"
 #include "platform/install_paths.hpp"
+#include "platform/program_main.hpp"
 #include "platform/roll_file.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "platform/system_clock.hpp"
@@ -93,23 +89,25 @@ int main(int argc, char** argv) {
     int refused = 0;
     const std::optional<RollCommand> reading = takeRollCommand(argc, argv, SystemClock().today(), &refused);
     if (refused != 0) return refused;
-    const CommandLine line = readCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string(), Usage);
-    if (line.exitStatus) return *line.exitStatus;
-    if (reading) return runRollCommand(*reading, line.settings.keepTapes);
-    // A folder named for printing is this program's own destination, before any print server's.
+    if (reading) {
+        const CommandLine line = readCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string(), Usage);
+        if (line.exitStatus) return *line.exitStatus;
+        return runRollCommand(*reading, line.settings.keepTapes);
+    }
+    // A folder named for printing is this program's own destination, before any print server's;
+    // what was filed there is said once the terminal is given back, after any error.
     std::optional<FolderPort> folderPrinter;
-    if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder);
     const FiledNote note{folderPrinter};
     // The roll is opened at the first amount typed, not before.
     SystemClock clock;
     std::optional<RollFile> rollFile;
     std::optional<RollKeeper> keeper;
-    if (!line.settings.keepTapes.empty()) keeper.emplace(rollFile.emplace(line.settings.keepTapes), clock);
     const RollNote rollNote{keeper};
-    // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
-    const std::optional<ScreenBuffer> handedOver = receiveHandover();
-    std::optional<RaisedError> fatal;
-    try {
+    return runProgram("calcmain", argc, argv, helpText, Usage, [&](const CommandLine& line) {
+        if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder);
+        if (!line.settings.keepTapes.empty()) keeper.emplace(rollFile.emplace(line.settings.keepTapes), clock);
+        // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
+        const std::optional<ScreenBuffer> handedOver = receiveHandover();
         Terminal terminal;
         if (handedOver) terminal.continueFrom(*handedOver);
         terminal.takeOver();  // no terminal, no run: nothing is read or changed before this
@@ -121,19 +119,8 @@ int main(int argc, char** argv) {
         if (keeper) session.roll = &*keeper;
         if (auto pages = installedPagesFolder(); !pages.empty()) session.pageFolders.push_back(std::move(pages));
         Desk desk(session);
-        fatal = runCalcmain(desk);
+        const std::optional<RaisedError> fatal = runCalcmain(desk);
         terminal.restore();
-    } catch (const std::bad_alloc&) {  // the terminal is put back by now
-        std::fputs("calcmain: not enough memory\n", stderr);
-        // Ended at once: the clean-up of the libraries loaded meanwhile needs memory of its own.
-        std::_Exit(1);
-    } catch (const std::exception& e) {  // no terminal to run on, say; the terminal is put back by now
-        std::fprintf(stderr, "calcmain: %s\n", e.what());
-        return 1;
-    }
-    if (fatal) {
-        std::fprintf(stderr, "%s\n", errorReportText(*fatal).c_str());
-        return 1;
-    }
-    return 0;
+        return fatal;
+    });
 }

@@ -95,9 +95,9 @@ def whole_line(path):
 def run_session(test, fail_from, count_file=None):
     """calcmain through SESSION with allocations failing from the fail_from-th on (0: none)."""
     folder = new_folder(test)
-    env = environment(folder, LD_PRELOAD=FAIL_ALLOC, CALC_FAIL_ALLOC="calcmain:%d" % fail_from)
+    env = environment(folder, LD_PRELOAD=FAIL_ALLOC, CALC_FAIL="calcmain:alloc:%d:all:ENOMEM" % fail_from)
     if count_file is not None:
-        env["CALC_FAIL_ALLOC_COUNT"] = count_file
+        env["CALC_FAIL_COUNT"] = count_file
     script = 'stty -g > .before; (ulimit -c 0; exec "$0"); echo "status=$?"; stty -g > .after'
     pty = PtyTerm("/bin/sh", ["-c", script, CALCMAIN], cwd=folder, env=env, screen=Screen(80, 25))
     test.addCleanup(pty.close)

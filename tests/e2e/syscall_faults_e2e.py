@@ -201,8 +201,8 @@ class InjectedFaultTest(FaultTestCase):
             log = os.path.join(self.tmp.name, f"{fault}.{count}.log")
             run = self.start([program], extra_env={
                 "LD_PRELOAD": FAIL_RESTORE,
-                "CALC_FAIL_RESTORE": f"{os.path.basename(program)}:{fault}:{count}",
-                "CALC_FAIL_RESTORE_LOG": log})
+                "CALC_FAIL": f"{os.path.basename(program)}:restore:1:{count}:{fault}",
+                "CALC_FAIL_LOG": log})
             steps(run)
             self.assertEndsRestored(run, what)
             with open(log) as f:

@@ -1,0 +1,170 @@
+#include "platform/ending_signals.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace calc {
+namespace {
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
+}
+
+// A pseudo-terminal: the program's side (terminal) and the side that reads what it shows.
+class EndingSignalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal_, 0);
+        ASSERT_EQ(tcgetattr(terminal_, &found_), 0);
+    }
+    void TearDown() override {
+        forgetTerminal();
+        if (terminal_ >= 0) close(terminal_);
+        if (master_ >= 0) close(master_);
+    }
+
+    termios modes() const {
+        termios now{};
+        tcgetattr(terminal_, &now);
+        return now;
+    }
+    void makeRaw() const {
+        termios raw = found_;
+        cfmakeraw(&raw);
+        tcsetattr(terminal_, TCSANOW, &raw);
+    }
+    // What the terminal was sent since the last call; only letters are sent, which the line's
+    // output processing leaves as they are.
+    std::string shown() const {
+        std::string bytes;
+        char buffer[256];
+        pollfd ready{master_, POLLIN, 0};
+        while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        return bytes;
+    }
+
+    int master_ = -1;
+    int terminal_ = -1;
+    termios found_{};
+};
+
+TEST_F(EndingSignalsTest, PuttingTheTerminalBackSendsTheRecordedStringsAndSetsTheModesOnce) {
+    recordTerminal(terminal_, found_);
+    recordResetStrings("keepLEAVE", 4);
+    // Handing the screen over keeps it: all but the strings that leave it, as often as asked.
+    makeRaw();
+    EXPECT_TRUE(putTerminalBack(PutBack::KeepScreen));
+    EXPECT_TRUE(sameModes(modes(), found_));
+    EXPECT_EQ(shown(), "keep");
+    // The end sends everything, once.
+    makeRaw();
+    EXPECT_TRUE(putTerminalBack());
+    EXPECT_TRUE(sameModes(modes(), found_));
+    EXPECT_EQ(shown(), "keepLEAVE");
+    makeRaw();
+    EXPECT_FALSE(putTerminalBack());
+    EXPECT_FALSE(sameModes(modes(), found_));
+    EXPECT_EQ(shown(), "");
+}
+
+// The shell's description of the terminal blocks; a terminal that takes nothing must not keep
+// the program from ending, nor its modes from being put back.
+TEST_F(EndingSignalsTest, ATerminalThatTakesNothingDoesNotHoldTheEndUp) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);  // a hang ends the child by SIGALRM
+        makeRaw();
+        const int filler = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const std::string block(4096, 'f');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        recordTerminal(terminal_, found_);
+        recordResetStrings(std::string(400, 'r'), 400);
+        const bool putBack = putTerminalBack();
+        _exit(putBack && sameModes(modes(), found_) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(EndingSignalsTest, AnEndingSignalRemovesTheTemporaryFileThenPutsTheTerminalBack) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        char folder[] = "/tmp/ending-signals-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string temporary = std::string(folder) + "/INST.DAT.1.0.tmp";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(sig, SIG_DFL);
+            recordTerminal(terminal_, found_);
+            recordResetStrings("reset", 5);
+            holdEndingSignals();  // the terminal's hold
+            holdEndingSignals();  // the file's, inside it
+            const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 || !removeOnEndingSignal(temporary)) _exit(2);
+            makeRaw();
+            raise(sig);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ", status " << status;
+        EXPECT_NE(access(temporary.c_str(), F_OK), 0) << sig;
+        EXPECT_EQ(shown(), "reset") << sig;
+        EXPECT_TRUE(sameModes(modes(), found_)) << sig;
+        rmdir(folder);
+    }
+}
+
+TEST(EndingSignals, HoldsNestAndTheLastReleaseGivesTheSignalsBack) {
+    struct sigaction before{};
+    sigaction(SIGTERM, nullptr, &before);
+    struct sigaction ignored{};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction hupBefore{};
+    sigaction(SIGHUP, &ignored, &hupBefore);
+    const auto caught = [](int sig) {
+        struct sigaction now{};
+        sigaction(sig, nullptr, &now);
+        return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+    };
+    holdEndingSignals();
+    holdEndingSignals();
+    EXPECT_TRUE(caught(SIGTERM));
+    EXPECT_FALSE(caught(SIGHUP)) << "an ignored signal stays ignored";
+    releaseEndingSignals();
+    EXPECT_TRUE(caught(SIGTERM)) << "still held once";
+    releaseEndingSignals();
+    struct sigaction after{};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    releaseEndingSignals();  // one release too many changes nothing
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    sigaction(SIGHUP, &hupBefore, nullptr);
+}
+
+}  // namespace
+}  // namespace calc

@@ -36,15 +36,9 @@ def fail(message):
     raise AssertionError(message)
 
 
-class Term(PtyTerm):
-    """calcmain on a pseudo-terminal, its output read into a pyte screen."""
-
-    def __init__(self, program, cwd, env):
-        super().__init__(program, cwd=cwd, env=env, rows=ROWS, cols=COLS)
-
-    def at_sub_menu(self):
-        return (self.text(23, 4, 12) == "WHAT NUMBER " and self.text(23, 20, len(SUB_MENU)) == SUB_MENU
-                and self.text(24, 20, len(HINT)) == HINT)
+def at_sub_menu(t):
+    return (t.text(23, 4, 12) == "WHAT NUMBER " and t.text(23, 20, len(SUB_MENU)) == SUB_MENU
+            and t.text(24, 20, len(HINT)) == HINT)
 
 
 def scheduler_env(root):
@@ -141,7 +135,7 @@ def printer_not_ready(t, out, label):
     if t.text(23, 2, 13).strip() or t.text(23, 15 + len(NOT_READY), 79 - 14 - len(NOT_READY)).strip():
         fail("row 23 holds more than the message: %r" % t.text(23, 1, 80))
     t.child.send("k")
-    t.wait_for(t.at_sub_menu, "the sub menu after the printer message")
+    t.wait_for(lambda: at_sub_menu(t), "the sub menu after the printer message")
     if printouts(out) != known:
         fail("a printout was filed although the printer was not ready: %r" % printouts(out))
 
@@ -158,18 +152,19 @@ def run(calcmain, root):
     scheduler = None
     try:
         scheduler = start_scheduler(root, out, env)
-        t = Term(calcmain, work, dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        t = PtyTerm(calcmain, cwd=work, env=dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8"),
+                    rows=ROWS, cols=COLS)
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu")
         t.child.send("1\r")
         for line, typed in enumerate(("1000", "2550", "123456", "/"), start=1):
             prompt = ("%d." % line).ljust(4)
             t.wait_for(lambda: t.text(line + 1, 2, 4) == prompt, "the prompt of tape line %d" % line)
             t.child.send(typed + "\r")
-        t.wait_for(t.at_sub_menu, "the sub menu after the total")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after the total")
 
         # A ready queue: the printout is filed byte for byte and the sub menu comes back.
         first = print_new_printout(t, out, "SHOP, MAY", [])
-        t.wait_for(t.at_sub_menu, "the sub menu after printing")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
         if t.text(2, 2, 18) != "1.           10.00" or "TOTAL:" not in t.text(1, 26, 30):
             fail("the totalled tape is no longer on the screen:\n" + t.dump())
 
@@ -183,7 +178,7 @@ def run(calcmain, root):
         # Put right, the same sub menu prints again.
         queue_command(env, "cupsaccept")
         print_new_printout(t, out, "AGAIN", [first])
-        t.wait_for(t.at_sub_menu, "the sub menu after printing again")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing again")
 
         t.child.send("4\r")
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu after the sub menu")

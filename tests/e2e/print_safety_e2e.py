@@ -411,12 +411,8 @@ class FakeHandler(socketserver.StreamRequestHandler):
             self.answer(ipp_response(0, request_id, [JOB]))
 
 
-class Term(PtyTerm):
-    def __init__(self, program, cwd, env):
-        super().__init__(program, cwd=cwd, env=env, rows=25, cols=80)
-
-    def at_sub_menu(self):
-        return self.text(23, 4, 12) == "WHAT NUMBER " and self.text(23, 20, len(SUB_MENU)) == SUB_MENU
+def at_sub_menu(t):
+    return t.text(23, 4, 12) == "WHAT NUMBER " and t.text(23, 20, len(SUB_MENU)) == SUB_MENU
 
 
 def choose_print(t, label):
@@ -434,7 +430,7 @@ def hostile_servers(calcmain, root):
     threading.Thread(target=server.serve_forever, daemon=True).start()
     env = client_env(root, CUPS_SERVER="127.0.0.1:%d" % server.server_address[1], TERM="xterm-256color",
                      LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    t = Term(calcmain, work, env)
+    t = PtyTerm(calcmain, cwd=work, env=env, rows=25, cols=80)
     try:
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu")
         t.child.send("1\r")
@@ -442,7 +438,7 @@ def hostile_servers(calcmain, root):
             prompt = ("%d." % line).ljust(4)
             t.wait_for(lambda: t.text(line + 1, 2, 4) == prompt, "the prompt of tape line %d" % line)
             t.child.send(typed + "\r")
-        t.wait_for(t.at_sub_menu, "the sub menu after the total")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after the total")
 
         for behaviour in ("trickle", "flood", "redirect", "close", "reset", "error", "confirm"):
             with server.lock:
@@ -453,14 +449,14 @@ def hostile_servers(calcmain, root):
             choose_print(t, label)
             if behaviour == "confirm":
                 t.wait_for(lambda: server.documents, "the confirmed printout", timeout=HANG)
-                t.wait_for(t.at_sub_menu, "the sub menu after the confirmed printout", timeout=HANG)
+                t.wait_for(lambda: at_sub_menu(t), "the sub menu after the confirmed printout", timeout=HANG)
                 if t.text(23, 15, len(NOT_READY)) == NOT_READY:
                     fail("a confirmed printout gave the printer message")
             else:
                 t.wait_for(lambda: t.text(23, 15, len(NOT_READY)) == NOT_READY,
                            "the printer message from a server that does %s" % behaviour, timeout=HANG)
                 t.child.send("k")
-                t.wait_for(t.at_sub_menu, "the sub menu after the %s server" % behaviour)
+                t.wait_for(lambda: at_sub_menu(t), "the sub menu after the %s server" % behaviour)
             with server.lock:
                 requests, documents = server.requests, list(server.documents)
             print("  %s: %d requests" % (behaviour, requests))

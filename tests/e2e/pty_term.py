@@ -95,7 +95,8 @@ class PtyTerm:
     output, so no intermediate screen is missed."""
 
     def __init__(self, program, args=(), cwd=None, env=None, rows=25, cols=80):
-        self.screen = Screen(cols, rows)
+        # A window that reports no size (0x0) is read back as 80x25.
+        self.screen = Screen(cols or 80, rows or 25)
         self.stream = pyte.ByteStream(self.screen)
         locale = (env or os.environ).get("LC_ALL") or (env or os.environ).get("LANG")
         if locale in ("C", "POSIX"):

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -40,6 +41,17 @@ std::vector<fs::path> filedPrintouts(const fs::path& folder) {
         if (entry.path().extension() == ".txt") files.push_back(entry.path());
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return jobOf(a) < jobOf(b); });
     return files;
+}
+
+// What a command prints, up to 64 KiB; empty when it fails.
+std::string toolOutput(const std::string& command) {
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return {};
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+    return pclose(out) == 0 ? text : std::string();
 }
 
 }  // namespace
@@ -103,9 +115,16 @@ bool SchedulerTest::startScheduler() {
         _exit(127);
     }
     schedulers_.push_back(pid);
-    setenv("CUPS_SERVER", (folder / "sock" / "cups.sock").c_str(), 1);
+    // The script names the server a client must use.
+    const std::string client =
+        toolOutput(quoted(script) + " queue " + quoted(folder) + " " + quoted(outFolder()) + " " + TestQueue);
+    const std::string named = "export CUPS_SERVER=";
+    const auto at = client.rfind(named);
+    if (at == std::string::npos) return false;
+    const auto end = client.find('\n', at);
+    setenv("CUPS_SERVER", client.substr(at + named.size(), end - at - named.size()).c_str(), 1);
     cupsSetServer(nullptr);
-    return runTool(quoted(script) + " queue " + quoted(folder) + " " + quoted(outFolder()) + " " + TestQueue);
+    return true;
 }
 
 void SchedulerTest::stopScheduler() {

@@ -20,11 +20,10 @@ import sys
 import tempfile
 import time
 
+from private_scheduler import QUEUE, Scheduler, client_env
 from pty_term import PtyTerm
 
 ROWS, COLS = 25, 80
-QUEUE = "tape"
-SCHEDULER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cups", "private-cupsd.sh")
 COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
@@ -39,45 +38,6 @@ def fail(message):
 def at_sub_menu(t):
     return (t.text(23, 4, 12) == "WHAT NUMBER " and t.text(23, 20, len(SUB_MENU)) == SUB_MENU
             and t.text(24, 20, len(HINT)) == HINT)
-
-
-def scheduler_env(root):
-    """The environment of a client that knows only the private scheduler."""
-    env = dict(os.environ, HOME=root, CUPS_SERVERROOT=os.path.join(root, "client"),
-               PATH=os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin")
-    for name in ("LPDEST", "PRINTER", "CUPS_SERVER", "CUPS_USER", "CUPS_ENCRYPTION"):
-        env.pop(name, None)
-    os.makedirs(env["CUPS_SERVERROOT"])
-    return env
-
-
-def start_scheduler(root, out, env):
-    """Starts the scheduler as a child of this script; returns its process."""
-    folder = os.path.join(root, "scheduler")
-    scheduler = subprocess.Popen([SCHEDULER, "serve", folder], env=env, stdin=subprocess.DEVNULL)
-    result = subprocess.run([SCHEDULER, "queue", folder, out, QUEUE], env=env, capture_output=True, text=True,
-                            timeout=60)
-    if result.returncode != 0:
-        stop_scheduler(scheduler)
-        fail("the private scheduler did not start: " + result.stderr)
-    for line in result.stdout.splitlines():
-        if line.startswith("export CUPS_SERVER="):
-            env["CUPS_SERVER"] = line[len("export CUPS_SERVER="):]
-    if "CUPS_SERVER" not in env:
-        stop_scheduler(scheduler)
-        fail("the scheduler script named no CUPS_SERVER: " + result.stdout)
-    return scheduler
-
-
-def stop_scheduler(scheduler):
-    if scheduler is None:
-        return
-    scheduler.terminate()
-    try:
-        scheduler.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        scheduler.kill()
-        scheduler.wait()
 
 
 def queue_command(env, *command):
@@ -147,11 +107,11 @@ def run(calcmain, root):
     os.makedirs(work)
     with open(os.path.join(work, "INST.DAT"), "wb") as f:
         f.write(COLOUR_FILE)
-    env = scheduler_env(root)
+    env = client_env(root)
     t = None
     scheduler = None
     try:
-        scheduler = start_scheduler(root, out, env)
+        scheduler = Scheduler(os.path.join(root, "scheduler"), out, env)
         t = PtyTerm(calcmain, cwd=work, env=dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8"),
                     rows=ROWS, cols=COLS)
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu")
@@ -189,7 +149,8 @@ def run(calcmain, root):
     finally:
         if t is not None and t.child.isalive():
             t.child.close(force=True)
-        stop_scheduler(scheduler)
+        if scheduler is not None:
+            scheduler.stop()
 
 
 def main():

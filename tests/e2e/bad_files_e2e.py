@@ -13,13 +13,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 
 from e2e_cases import (HANDLER_MESSAGE, MARKERS, MOST_MEMORY_KB, PAGE_LIST, READ_LIMIT, BadFileCase, garbage,
                        page_lines, start_in)
 from pty_term import COLOUR_SCHEME, CP437
 from root_only import run_tests
+from temp_folder import TempFolder
 
 HUNDRED_MB = 100 * 1024 * 1024
 # Two lines of the markers, each short enough for its row.
@@ -171,7 +171,7 @@ class TextPageTest(BadFileCase):
                                        READ_LIMIT - len(rest) + len(lines[-1]) + 2, False),
                                       ("of 100 MB", HUNDRED_MB, False)]:
                 what = f"{page.name} with a first line {what}"
-                path = os.path.join(self.tmp.name, page.name)
+                path = os.path.join(self.tmp, page.name)
                 with open(path, "wb") as f:  # written in pieces, never held whole here either
                     piece = b"LONG LINE " * 1024 * 1024
                     for _ in range(size // len(piece)):
@@ -205,11 +205,10 @@ class TextPageTest(BadFileCase):
 def namespace_available():
     """Whether a private mount namespace with a tmpfs can be had (root, or the right to)."""
     try:
-        probe = tempfile.mkdtemp()
-        done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
-                               'mount -t tmpfs -o size=4k tmpfs "$0"', probe],
-                              capture_output=True, timeout=30)
-        os.rmdir(probe)
+        with TempFolder() as probe:
+            done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                                   'mount -t tmpfs -o size=4k tmpfs "$0"', probe.path],
+                                  capture_output=True, timeout=30)
         return done.returncode == 0
     except (OSError, subprocess.SubprocessError):
         return False
@@ -223,7 +222,7 @@ class UnwritableColourFileCase(BadFileCase):
         """monsetup, with calcmain beside it, in a folder prepared by the shell lines of setup
         (in a mount namespace of its own). Returns the terminal, its line settings at the end,
         and what the folder held then: its names and the colour file, or None."""
-        bindir, work, left = (os.path.join(self.tmp.name, name) for name in ("bin", "work", "left"))
+        bindir, work, left = (os.path.join(self.tmp, name) for name in ("bin", "work", "left"))
         for folder in (bindir, work, left):
             os.makedirs(folder)
         for program in (self.monsetup, self.calcmain):

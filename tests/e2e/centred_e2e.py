@@ -7,12 +7,11 @@ a larger window and back leaves nothing behind.
 usage: centred_e2e.py BUILD_DIR [unittest arguments]
 """
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 from pty_term import COLOUR_SCHEME, PtyTerm, environment
+from temp_folder import temp_folder
 
 BUILD = None
 ROWS, COLS = 25, 80
@@ -87,8 +86,7 @@ def at_totalled_tape(w):
 
 class CentredTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="calc-centred.")
-        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.folder = temp_folder(self, "calc-centred.")
 
     def start(self, program, rows, cols):
         w = PtyTerm(os.path.join(BUILD, program), cwd=self.folder, env=environment(self.folder), rows=rows, cols=cols)

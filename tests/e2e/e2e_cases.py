@@ -4,11 +4,12 @@ import os
 import random
 import re
 import shutil
-import tempfile
 import termios
 import unittest
 
 from pty_term import COLOUR_SCHEME, PtyTerm, environment, write_file
+from temp_folder import TempFolder, temp_folder
+
 
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "profit", "pages")
 PAGE_NAMES = ("CHARTASC", "profasc", "EVALASC")
@@ -33,9 +34,7 @@ class TerminalTestCase(unittest.TestCase):
         """The program in a folder of its own (or the one given), with the colour file, a terminal
         type and a locale."""
         if folder is None:
-            made = tempfile.TemporaryDirectory()
-            self.addCleanup(made.cleanup)
-            folder = made.name
+            folder = temp_folder(self)
             if scheme is not None:
                 write_file(os.path.join(folder, "INST.DAT"), scheme)
         pty = PtyTerm(program, args, cwd=folder, env=environment(folder, term=term, lang=lang), rows=rows, cols=cols)
@@ -117,13 +116,12 @@ class BadFileCase(unittest.TestCase):
     monsetup = None
 
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
+        self.tmp = temp_folder(self)
 
     def folder(self, files):
         """A working folder with the colour file and the shipped pages, changed by files
         (name: bytes, or None for a file that is not there)."""
-        folder = tempfile.mkdtemp(dir=self.tmp.name)
+        folder = TempFolder(parent=self.tmp).path
         for name in ("profasc", "CHARTASC", "EVALASC"):
             shutil.copy(os.path.join(PAGES, name), folder)
         with open(os.path.join(folder, "INST.DAT"), "wb") as f:

@@ -21,13 +21,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import threading
 
 from e2e_cases import MOST_MEMORY_KB, PAGE_LIST, PAGE_NAMES, BadFileCase, start_in
 from pty_term import COLOUR_SCHEME
 from root_only import run_tests
+from temp_folder import TempFolder
 
 OTHER_USER = 4242
 
@@ -127,7 +127,7 @@ class PlantedColourFileTest(BadFileCase):
         super().setUp()
         if not is_root():
             self.skipTest("needs root to act as two users")
-        base = self.tmp.name
+        base = self.tmp
         os.chmod(base, 0o755)
         self.run_from = LauncherRun(base)
         self.shared = os.path.join(base, "shared")
@@ -221,7 +221,7 @@ def strace_available():
 
 class WritingFolderCase(BadFileCase):
     def launcher_folder(self, colour_file=b"old"):
-        run_from = LauncherRun(tempfile.mkdtemp(dir=self.tmp.name))
+        run_from = LauncherRun(TempFolder(parent=self.tmp).path)
         folder = self.folder({})
         if colour_file is None:
             os.remove(os.path.join(folder, "INST.DAT"))
@@ -259,7 +259,7 @@ class InterruptedCallTest(WritingFolderCase):
     temporary file has a known name)."""
 
     def walk(self, folder, prefix):
-        run_from = LauncherRun(tempfile.mkdtemp(dir=self.tmp.name))
+        run_from = LauncherRun(TempFolder(parent=self.tmp).path)
         t = start_in(prefix[0], folder, prefix[1:] + [run_from.monsetup])
         self.addCleanup(t.close)
         screens = []
@@ -292,7 +292,7 @@ class InterruptedCallTest(WritingFolderCase):
             self.skipTest("needs strace and a PID namespace of its own")
         plain = self.walk(self.launcher_folder(colour_file=None)[1], ["/bin/sh", "-c", 'exec "$0"'])
         folder = self.launcher_folder(colour_file=None)[1]
-        log = os.path.join(self.tmp.name, "strace.log")
+        log = os.path.join(self.tmp, "strace.log")
         namespace = ["unshare", "--pid", "--fork", "--mount-proc", "strace", "-f", "-qq"]
         # The traced program's process number in a new namespace is the same each time.
         pid = int(subprocess.run(namespace + ["-o", "/dev/null", "sh", "-c", "echo $$"], capture_output=True,

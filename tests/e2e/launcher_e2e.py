@@ -13,9 +13,9 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 
 from pty_term import COLOUR_SCHEME, PtyTerm
+from temp_folder import TempFolder
 
 ROWS, COLS = 25, 80
 # Sequences that switch between the normal and the alternate screen.
@@ -52,7 +52,8 @@ def check(condition, message):
 
 
 def colour_answer_reaches_main_menu(build):
-    work = tempfile.mkdtemp(prefix="launcher_e2e.")
+    folder = TempFolder("launcher_e2e.")
+    work = folder.path
     try:
         t = start(os.path.join(build, "monsetup"), work)
         t.wait_for(lambda: t.text(10, 10, 39) == "ENTER M FOR MONOCHROME OR C FOR COLOR ?", "the monitor question")
@@ -82,11 +83,12 @@ def colour_answer_reaches_main_menu(build):
         status = t.wait_end()
         check(status == 0, "calcmain ended with status %r after QUIT" % status)
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        folder.remove()
 
 
 def missing_calcmain_reports_error_53(build):
-    root = tempfile.mkdtemp(prefix="launcher_e2e.")
+    folder = TempFolder("launcher_e2e.")
+    root = folder.path
     try:
         bindir, work = os.path.join(root, "bin"), os.path.join(root, "work")
         os.makedirs(bindir)
@@ -107,7 +109,7 @@ def missing_calcmain_reports_error_53(build):
         check(re.search(rb"Error 53  at pgm-ctr: \d+", after) is not None,
               "no 'Error 53' after the terminal was restored: %r" % after[-200:])
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        folder.remove()
 
 
 def main():

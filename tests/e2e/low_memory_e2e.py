@@ -17,10 +17,10 @@ usage: low_memory_e2e.py CALCMAIN FAIL_ALLOC [unittest arguments]
 import os
 import re
 import sys
-import tempfile
 import unittest
 
 from pty_term import COLOUR_SCHEME, PtyTerm
+from temp_folder import temp_folder
 
 CALCMAIN = None
 FAIL_ALLOC = None
@@ -41,12 +41,11 @@ def environment(folder, **extra):
 
 
 def new_folder(test):
-    folder = tempfile.TemporaryDirectory()
-    test.addCleanup(folder.cleanup)
-    with open(os.path.join(folder.name, "INST.DAT"), "wb") as f:
+    folder = temp_folder(test)
+    with open(os.path.join(folder, "INST.DAT"), "wb") as f:
         f.write(COLOUR_SCHEME)
-    os.mkdir(os.path.join(folder.name, "client"))
-    return folder.name
+    os.mkdir(os.path.join(folder, "client"))
+    return folder
 
 
 def at_main_menu(pty):

@@ -14,14 +14,13 @@ files each printout as a text file; the machine's own printer settings are kept 
    menu. With the queue put right, 5 prints again.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 from private_scheduler import QUEUE, Scheduler, client_env
 from pty_term import PtyTerm
+from temp_folder import TempFolder
 
 ROWS, COLS = 25, 80
 COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
@@ -156,14 +155,14 @@ def run(calcmain, root):
 def main():
     calcmain = os.path.abspath(sys.argv[1])
     # Short: the scheduler's socket lies inside this folder.
-    root = tempfile.mkdtemp(prefix="calc-print.", dir="/tmp")
+    folder = TempFolder("calc-print.", "/tmp")
     try:
-        run(calcmain, root)
+        run(calcmain, folder.path)
     except AssertionError as e:
         print("FAIL:", e)
         sys.exit(1)
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        folder.remove()
     print("print e2e: ok")
 
 

@@ -31,13 +31,13 @@ import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 from private_scheduler import SCRIPT, Scheduler, client_env, with_scheduler
 from pty_term import PtyTerm
 from root_only import chosen, skip_unless_root
+from temp_folder import TempFolder
 
 COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
@@ -470,14 +470,14 @@ def main():
     failed = False
     for name, test in tests:
         # Short: sockets live inside this folder.
-        root = tempfile.mkdtemp(prefix="calc-prs.", dir="/tmp")
+        folder = TempFolder("calc-prs.", "/tmp")
         try:
-            test(root)
+            test(folder.path)
         except AssertionError as e:
             print("FAIL: %s: %s" % (name, e))
             failed = True
         finally:
-            shutil.rmtree(root, ignore_errors=True)
+            folder.remove()
     if failed:
         sys.exit(1)
     print("print safety e2e: ok")

@@ -39,11 +39,11 @@ import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 
 from pty_term import PtyTerm
 from root_only import skip_unless_root
+from temp_folder import TempFolder
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
@@ -510,7 +510,8 @@ def main():
               ("SIGTERM ends the program", sigterm_ends_it),
               ("working folders refused", working_folder_refused)))
     failed = False
-    root = tempfile.mkdtemp(prefix="calc-run.", dir="/tmp")
+    folder = TempFolder("calc-run.", "/tmp")
+    root = folder.path
     try:
         tree = Tree(root, source, programs)
         os.makedirs(tree.work(), mode=0o700, exist_ok=True) if as_root else None
@@ -521,7 +522,7 @@ def main():
                 print("FAIL: %s: %s" % (name, e))
                 failed = True
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        folder.remove()
     if failed:
         sys.exit(1)
     print("run command e2e: ok")

@@ -9,10 +9,10 @@ import os
 import re
 import signal
 import sys
-import tempfile
 import unittest
 
 from pty_term import COLOUR_SCHEME, PtyTerm, comparable, environment, modes_from_stty, write_file
+from temp_folder import temp_folder
 
 CALCMAIN = None
 TRIALS = 20
@@ -87,11 +87,10 @@ class EndingSignalsTest(RestoreChecks):
     """Each signal, TRIALS times, at four kinds of moment; SIGINT half the time typed as Ctrl-C."""
 
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
+        self.tmp = temp_folder(self)
 
     def trial(self, sig, n):
-        folder = os.path.join(self.tmp.name, f"{sig.name}.{n}")
+        folder = os.path.join(self.tmp, f"{sig.name}.{n}")
         os.mkdir(folder)
         pty = start_calcmain(folder)
         self.addCleanup(pty.close)
@@ -130,15 +129,14 @@ class EndingSignalsTest(RestoreChecks):
 
 class SuspendTest(RestoreChecks):
     def test_stop_and_fg_under_a_job_control_shell(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
+        folder = temp_folder(self)
 
         def saved(name):
-            with open(os.path.join(folder.name, name)) as f:
+            with open(os.path.join(folder, name)) as f:
                 return f.read()
 
-        write_file(os.path.join(folder.name, "INST.DAT"), COLOUR_SCHEME)
-        sh = start_shell(folder.name)
+        write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
+        sh = start_shell(folder)
         self.addCleanup(sh.close)
         wait_prompt(sh, 0)
         run_at_prompt(sh, "stty -g > before")

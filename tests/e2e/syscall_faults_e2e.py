@@ -11,11 +11,11 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 from pty_term import COLOUR_SCHEME, PtyTerm, comparable, environment, modes_from_stty, write_file
+from temp_folder import temp_folder
 
 CALCMAIN = None
 MONSETUP = None
@@ -42,14 +42,13 @@ def start_run(folder, command, limits="", extra_env=None):
 
 class FaultTestCase(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
+        self.tmp = temp_folder(self)
         self.runs = 0
         self.folders = {}
 
     def start(self, command, limits="", extra_env=None):
         self.runs += 1
-        folder = os.path.join(self.tmp.name, str(self.runs))
+        folder = os.path.join(self.tmp, str(self.runs))
         os.mkdir(folder)
         run = start_run(folder, command, limits, extra_env)
         self.addCleanup(run.close)
@@ -66,7 +65,7 @@ class FaultTestCase(unittest.TestCase):
 
     def traced(self, program, *options):
         """strace's command line for the program, its log kept in the test's folder."""
-        log = os.path.join(self.tmp.name, f"trace.{self.runs + 1}")
+        log = os.path.join(self.tmp, f"trace.{self.runs + 1}")
         return ["strace", "-f", "-o", log] + list(options) + [program], log
 
     def answer_monsetup(self, run):
@@ -159,7 +158,7 @@ class InjectedFaultTest(FaultTestCase):
 
     def test_input_output_error_on_a_frame_ends_as_a_hang_up(self):
         # The second write to the terminal is the first frame (the first one is the library's start).
-        log = os.path.join(self.tmp.name, "eio.log")
+        log = os.path.join(self.tmp, "eio.log")
         run = self.start(["bash", "-c", 'exec strace -f -P "$(tty)" -o "$0" -e trace=write "$@"', log,
                           "-einject=write:error=EIO:when=2", CALCMAIN])
         after = self.end(run)
@@ -171,7 +170,7 @@ class InjectedFaultTest(FaultTestCase):
 
     def test_a_frame_cut_short_is_painted_again_whole(self):
         # The first frame's write fails for want of room; the main menu must still show whole.
-        log = os.path.join(self.tmp.name, "enospc.log")
+        log = os.path.join(self.tmp, "enospc.log")
         run = self.start(["bash", "-c", 'exec strace -f -P "$(tty)" -o "$0" -e trace=write "$@"', log,
                           "-einject=write:error=ENOSPC:when=2", CALCMAIN])
         self.assertMainMenu(run, "a frame cut short")
@@ -185,7 +184,7 @@ class InjectedFaultTest(FaultTestCase):
         tcsetattr counts them); the line settings must still end as they were."""
         for fault, count in faults:
             what = f"{fault} on {count} restores of {os.path.basename(program)}"
-            log = os.path.join(self.tmp.name, f"{fault}.{count}.log")
+            log = os.path.join(self.tmp, f"{fault}.{count}.log")
             run = self.start([program], extra_env={
                 "LD_PRELOAD": FAIL_RESTORE,
                 "CALC_FAIL_RESTORE": f"{os.path.basename(program)}:{fault}:{count}",

@@ -10,11 +10,11 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
 from e2e_cases import TerminalTestCase
 from pty_term import CP437
+from temp_folder import temp_folder
 
 CALCMAIN = None
 DRIVER = None
@@ -99,8 +99,7 @@ class CalcmainTest(TerminalTestCase):
         if shutil.which("strace") is None or subprocess.run(
                 ["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
             self.skipTest("strace cannot trace here")
-        trace = os.path.join(tempfile.mkdtemp(), "writes")
-        self.addCleanup(shutil.rmtree, os.path.dirname(trace))
+        trace = os.path.join(temp_folder(self), "writes")
         pty = self.start("strace", "-y", "-xx", "-s", "1000000", "-e", "trace=write", "-o", trace, CALCMAIN)
         self.wait_main_menu(pty)
         pty.send("4\r")

@@ -15,13 +15,13 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
 from e2e_cases import TerminalTestCase
 from pty_term import COLOUR_SCHEME, MONOCHROME_SCHEME, PtyTerm, environment
+from temp_folder import temp_folder
 
 CALCMAIN = None
 MONSETUP = None
@@ -32,12 +32,11 @@ DEADLINE = 20  # seconds: only a hang or a spin comes near it
 
 
 def folder_with_scheme(test, scheme=COLOUR_SCHEME):
-    folder = tempfile.TemporaryDirectory()
-    test.addCleanup(folder.cleanup)
+    folder = temp_folder(test)
     if scheme is not None:
-        with open(os.path.join(folder.name, "INST.DAT"), "wb") as f:
+        with open(os.path.join(folder, "INST.DAT"), "wb") as f:
             f.write(scheme)
-    return folder.name
+    return folder
 
 
 def folder_state(folder):

@@ -81,9 +81,6 @@ std::vector<std::string> awaitPrintouts(const fs::path& folder, std::size_t coun
 }
 
 void SchedulerTest::SetUp() {
-    char name[] = "/tmp/calc-spooler-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
     fs::create_directories(dir / "client");
     // The machine's own printer settings stay out: no lpoptions, no client.conf.
     setenv("CUPS_SERVERROOT", (dir / "client").c_str(), 1);
@@ -93,11 +90,7 @@ void SchedulerTest::SetUp() {
     ASSERT_TRUE(startScheduler());
 }
 
-void SchedulerTest::TearDown() {
-    stopScheduler();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-}
+void SchedulerTest::TearDown() { stopScheduler(); }
 
 bool SchedulerTest::startScheduler() {
     const fs::path folder = dir / ("scheduler" + std::to_string(++started_));

@@ -11,7 +11,7 @@ in PAGES_SOURCE. The handler's "PRINTER NOT READY!" never shows.
 import os
 import sys
 
-from pty_term import PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm
 from temp_folder import TempFolder
 
 HANDLER_MESSAGE = "PRINTER NOT READY!"
@@ -45,7 +45,7 @@ def main():
         t.send(" ")
         t.wait_for(lambda: t.text(11, 36, 9) == "Main Menu" and "What Number" in t.text(21, 15, 12), "the main menu")
         with open(os.path.join(work, "INST.DAT"), "rb") as f:
-            check(f.read() == b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n",
+            check(f.read() == COLOUR_SCHEME,
                   "INST.DAT is written in the current folder")
         check(sorted(os.listdir(work)) == ["INST.DAT"], "the folder holds only INST.DAT: %s" % os.listdir(work))
 

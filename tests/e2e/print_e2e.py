@@ -19,11 +19,10 @@ import sys
 import time
 
 from private_scheduler import QUEUE, Scheduler, client_env
-from pty_term import PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm
 from temp_folder import TempFolder
 
 ROWS, COLS = 25, 80
-COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 HINT = "  OR PRESS <ENTER> TO CONTINUE."
@@ -105,7 +104,7 @@ def run(calcmain, root):
     os.makedirs(out)
     os.makedirs(work)
     with open(os.path.join(work, "INST.DAT"), "wb") as f:
-        f.write(COLOUR_FILE)
+        f.write(COLOUR_SCHEME)
     env = client_env(root)
     t = None
     scheduler = None

@@ -35,11 +35,10 @@ import threading
 import time
 
 from private_scheduler import SCRIPT, Scheduler, client_env, with_scheduler
-from pty_term import PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm
 from root_only import chosen, skip_unless_root
 from temp_folder import TempFolder
 
-COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 OTHER_USERS = (65534, 4242)
@@ -403,7 +402,7 @@ def hostile_servers(calcmain, root):
     work = os.path.join(root, "work")
     os.makedirs(work)
     with open(os.path.join(work, "INST.DAT"), "wb") as f:
-        f.write(COLOUR_FILE)
+        f.write(COLOUR_SCHEME)
     server = FakeServer()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     env = client_env(root, CUPS_SERVER="127.0.0.1:%d" % server.server_address[1], TERM="xterm-256color",

@@ -41,13 +41,12 @@ import subprocess
 import sys
 import time
 
-from pty_term import PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm
 from root_only import skip_unless_root
 from temp_folder import TempFolder
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
-COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 OTHER = 4242
 PAGES = ("profasc", "CHARTASC", "EVALASC")
 
@@ -258,7 +257,7 @@ def calcmain_in(tree, folder, args, env):
     work = os.path.join(tree.root, "calcmain-work")
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "INST.DAT"), "wb") as f:
-        f.write(COLOUR_FILE)
+        f.write(COLOUR_SCHEME)
     t = start(os.path.join(tree.path, "build", "calcmain"), args, work, env)
     t.wait_for(lambda: at_main_menu(t), "the main menu")
     total_tape(t)

@@ -183,19 +183,29 @@ queue() {
   printf 'export CUPS_SERVER=%q\n' "$sock"
 }
 
+# The scheduler and the folder of "with", ended and removed however the shell ends.
+with_spool=
+with_scheduler_pid=
+end_with() {
+  if [ -n "$with_scheduler_pid" ]; then
+    kill -TERM "$with_scheduler_pid" 2>/dev/null || true
+    wait "$with_scheduler_pid" 2>/dev/null || true
+  fi
+  [ -z "$with_spool" ] || rm -rf "$with_spool"
+}
+
 with_scheduler() {
-  local outdir base spool scheduler= client status=0
+  local outdir base client status=0
   [ $# -ge 2 ] || { echo "usage: $0 with OUTDIR COMMAND [ARG...]" >&2; exit 2; }
   outdir=$1
   shift
   base=${TMPDIR:-/tmp}
   [ ${#base} -le 60 ] || base=/tmp
-  spool=$(mktemp -d "$base/calc-print.XXXXXX")
-  # shellcheck disable=SC2064
-  trap "[ -z \"\$scheduler\" ] || { kill -TERM \"\$scheduler\" 2>/dev/null; wait \"\$scheduler\"; }; rm -rf '$spool'" EXIT
-  "$self" serve "$spool/scheduler" &
-  scheduler=$!
-  client=$("$self" queue "$spool/scheduler" "$outdir")
+  trap end_with EXIT
+  with_spool=$(mktemp -d "$base/calc-print.XXXXXX")
+  "$self" serve "$with_spool/scheduler" &
+  with_scheduler_pid=$!
+  client=$("$self" queue "$with_spool/scheduler" "$outdir")
   eval "$client"
   export LPDEST=tape
   "$@" || status=$?

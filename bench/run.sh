@@ -20,24 +20,11 @@ build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-# A private print scheduler beside the run (its socket path must stay short), ended with it.
-base=${TMPDIR:-/tmp}
-[ ${#base} -le 60 ] || base=/tmp
-spool=$(mktemp -d "$base/calc-bench-print.XXXXXX")
-scheduler=
-stop_scheduler() {
-  if [ -n "$scheduler" ]; then
-    kill -TERM "$scheduler" 2>/dev/null || true
-    wait "$scheduler" 2>/dev/null || true
-  fi
-  rm -rf "$spool"
-}
-trap stop_scheduler EXIT
-mkdir -p "$spool/printouts"
-tests/cups/private-cupsd.sh serve "$spool/scheduler" &
-scheduler=$!
-eval "$(tests/cups/private-cupsd.sh queue "$spool/scheduler" "$spool/printouts")"
-LPDEST=tape "$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)"
-echo "P4 printouts filed by the scheduler during the run: $(find "$spool/printouts" -type f | wc -l)"
+# A private print scheduler beside the run, ended with it; its printouts in a folder of the run's.
+printouts=$(mktemp -d)
+trap 'rm -rf "$printouts"' EXIT
+tests/cups/private-cupsd.sh with "$printouts" \
+  "$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)"
+echo "P4 printouts filed by the scheduler during the run: $(find "$printouts" -type f | wc -l)"
 
 python3 bench/google_figures.py "$build"

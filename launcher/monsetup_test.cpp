@@ -1,4 +1,5 @@
 #include "launcher/monsetup.hpp"
+#include "testsupport/temp_folder.hpp"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,25 +26,19 @@ const std::string MonochromeFile = " 7 \r\n 0 \r\n 0 \r\n 7 \r\n 15 \r\n 0 \r\n 
 // A fresh folder for one launcher run, removed afterwards.
 class Folder {
 public:
-    Folder() : path_(fs::temp_directory_path() / ("monsetup_test." + std::to_string(::getpid()) + "." + std::to_string(next_++))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Folder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.path(); }
     std::string colourFile() const {
-        std::ifstream in(path_ / "INST.DAT", std::ios::binary);
+        std::ifstream in(path() / "INST.DAT", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
     std::vector<std::string> names() const {
         std::vector<std::string> all;
-        for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(path())) all.push_back(e.path().filename().string());
         return all;
     }
 
 private:
-    static inline int next_ = 0;
-    fs::path path_;
+    TempFolder folder_{"monsetup_test"};
 };
 
 // One launcher run on the headless console; records whether calcmain was started.

@@ -14,6 +14,7 @@
 #include "console/file_path.hpp"
 #include "platform/files.hpp"
 #include "platform/system_files.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
@@ -29,13 +30,6 @@ int roundingCode(float value) {
 
 class ColourFile : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("calc-colour-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     void write(const std::string& bytes) {
         std::ofstream file(folder_ / ColourFileName, std::ios::binary);
@@ -52,7 +46,8 @@ protected:
         return 0;
     }
 
-    std::filesystem::path folder_;
+    TempFolder temp_{"calc-colour"};
+    const std::filesystem::path& folder_ = temp_.path();
     std::array<float, 8> values_{99, 99, 99, 99, 99, 99, 99, 99};
 };
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/temp_folder.hpp"
+
 namespace calc {
 namespace {
 
@@ -110,9 +112,8 @@ TEST_F(EndingSignalsTest, ATerminalThatTakesNothingDoesNotHoldTheEndUp) {
 
 TEST_F(EndingSignalsTest, AnEndingSignalRemovesTheTemporaryFileThenPutsTheTerminalBack) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        char folder[] = "/tmp/ending-signals-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        const std::string temporary = std::string(folder) + "/INST.DAT.1.0.tmp";
+        const TempFolder folder("ending-signals", "/tmp");
+        const std::string temporary = (folder / "INST.DAT.1.0.tmp").string();
         const pid_t pid = fork();
         if (pid == 0) {
             const rlimit noCore{0, 0};
@@ -134,7 +135,6 @@ TEST_F(EndingSignalsTest, AnEndingSignalRemovesTheTemporaryFileThenPutsTheTermin
         EXPECT_NE(access(temporary.c_str(), F_OK), 0) << sig;
         EXPECT_EQ(shown(), "reset") << sig;
         EXPECT_TRUE(sameModes(modes(), found_)) << sig;
-        rmdir(folder);
     }
 }
 

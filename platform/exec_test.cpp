@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "console/error.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
@@ -28,14 +29,13 @@ TEST(ExecTest, FindsTheProgramBesideTheRunningExecutableNotInTheCurrentFolder) {
     EXPECT_EQ(programBesideThis(self.filename().string()), self);
 
     // A file of the name in the current folder is not the one beside the executable.
-    const auto folder = std::filesystem::temp_directory_path() / ("exec_test." + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const TempFolder temp("exec_test");
+    const auto& folder = temp.path();
     std::filesystem::copy_file("/bin/true", folder / "calcmain-decoy", std::filesystem::copy_options::overwrite_existing);
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     const int code = raisedCode([] { programBesideThis("calcmain-decoy"); });
     std::filesystem::current_path(before);
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(code, err::FileNotFound);
 }
 

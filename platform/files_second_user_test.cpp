@@ -1,4 +1,5 @@
 #include "platform/files.hpp"
+#include "testsupport/temp_folder.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -24,22 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed afterwards.
-class Folder {
-public:
-    Folder() {
-        char name[] = "/tmp/files_test.XXXXXX";
-        path_ = ::mkdtemp(name);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+// A fresh folder, removed afterwards; under /tmp, where the other user can reach it.
+struct Folder : TempFolder {
+    Folder() : TempFolder("files_test", "/tmp") {}
 };
 
 constexpr uid_t OtherUser = 4242;

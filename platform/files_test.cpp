@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 #include "testsupport/failing_calls.hpp"
+#include "testsupport/temp_folder.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,36 +24,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed afterwards.
+// A fresh folder, removed afterwards, and what it holds.
 class Folder {
 public:
-    Folder() {
-        char name[] = "/tmp/files_test.XXXXXX";
-        path_ = ::mkdtemp(name);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.path(); }
     fs::path make(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-        return path_ / name;
+        std::ofstream(path() / name, std::ios::binary) << bytes;
+        return path() / name;
     }
     std::string bytesOf(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
+        std::ifstream in(path() / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
     std::vector<std::string> names() const {
         std::vector<std::string> all;
-        for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(path())) all.push_back(e.path().filename().string());
         std::sort(all.begin(), all.end());
         return all;
     }
 
 private:
-    fs::path path_;
+    TempFolder folder_{"files_test", "/tmp"};
 };
 
 // Every byte the reader gives, and the errno it ended with.

@@ -1,5 +1,6 @@
 #include "platform/folder_port.hpp"
 #include "testsupport/failing_calls.hpp"
+#include "testsupport/temp_folder.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,32 +25,23 @@ namespace fs = std::filesystem;
 
 const std::string Tape = "Groceries\r\n\r\n          1.50\r\n\r\nTOTAL:          $1.50\r\n";
 
-// A fresh folder, removed afterwards.
+// A fresh folder, removed afterwards, and what it holds.
 class Folder {
 public:
-    Folder() {
-        char name[] = "/tmp/folder_port_test.XXXXXX";
-        path_ = ::mkdtemp(name);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.path(); }
     std::string bytesOf(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
+        std::ifstream in(path() / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
     std::vector<std::string> names() const {
         std::vector<std::string> all;
-        for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(path())) all.push_back(e.path().filename().string());
         std::sort(all.begin(), all.end());
         return all;
     }
 
 private:
-    fs::path path_;
+    TempFolder folder_{"folder_port_test", "/tmp"};
 };
 
 // Puts the system's calls back at the end of a test that faked some.

@@ -19,6 +19,7 @@
 #include "desk/tape_roll.hpp"
 #include "testsupport/failing_calls.hpp"
 #include "testsupport/memory_roll.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
@@ -30,25 +31,17 @@ const std::string Roll = "tapes-2026-12.txt";
 // A fresh folder, removed afterwards.
 class Folder {
 public:
-    Folder() {
-        char name[] = "/tmp/roll_file_test.XXXXXX";
-        path_ = ::mkdtemp(name);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string path() const { return path_.string(); }
+    std::string path() const { return folder_.path().string(); }
     std::string bytesOf(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
+        std::ifstream in(folder_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
 
 private:
-    fs::path path_;
+    TempFolder folder_{"roll_file_test", "/tmp"};
 };
 
 // Two tapes through the keeper onto the disk.

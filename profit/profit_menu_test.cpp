@@ -12,6 +12,7 @@
 #include "profit/profit_testing.hpp"
 #include "profit/text_page.hpp"
 #include "testsupport/family_fixture.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
@@ -187,8 +188,8 @@ TEST(TextPageTest, ReadsExactlyItsLinesWithEitherLineEnd) {
 }
 
 TEST(TextPageTest, ALineKeepsItsFirst2000BytesAndSkipsTheRest) {
-    const auto folder = std::filesystem::temp_directory_path() / ("calc-long-line-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const TempFolder temp("calc-long-line");
+    const auto& folder = temp.path();
     const std::string bytes = std::string(1999, 'a') + "\r\n" + std::string(2000, 'b') + "\r\n" +
                               std::string(1999, 'c') + "\r\r\n" + std::string(50000, 'd') + "\n" + "after\n" +
                               std::string(3000, 'e');
@@ -198,7 +199,6 @@ TEST(TextPageTest, ALineKeepsItsFirst2000BytesAndSkipsTheRest) {
     const int code = raisedCode(t, "LONG", lines);
     std::array<std::string, 7> oneMore;
     const int past = raisedCode(t, "LONG", oneMore);
-    std::filesystem::remove_all(folder);
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(lines[0], std::string(1999, 'a'));  // CR LF removed

@@ -9,6 +9,7 @@
 #include "shell/dispatch.hpp"
 #include "shell/start_up.hpp"
 #include "testsupport/desk_fixture.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
@@ -40,25 +41,14 @@ TEST(ErrorHandlerTest, ShowsTheMessageUntilAKey) {
     EXPECT_EQ(t.text(23, 2, 13), std::string(13, ' '));
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/calc-shell-XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// Puts a file of the bytes in the folder.
+void write(const TempFolder& dir, const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+}
 
 TEST(StartUpTest, ReadsThePairsAndShowsTheMenuInThem) {
     TempFolder dir;
-    dir.write("INST.DAT", " 7 \r\n 0 \r\n 0 \r\n 7 \r\n 15 \r\n 0 \r\n 31 \r\n 0 \r\n 0 \r\n");
+    write(dir, "INST.DAT", " 7 \r\n 0 \r\n 0 \r\n 7 \r\n 15 \r\n 0 \r\n 31 \r\n 0 \r\n 0 \r\n");
     TestDesk t("", colourMonitorSet, dir.path());
     t.hc.console.setColours(7, 0);
     EXPECT_FALSE(t.runCalcmain());
@@ -82,7 +72,7 @@ class StartUpFaultTest : public ::testing::TestWithParam<BadFileCase> {};
 TEST_P(StartUpFaultTest, HandlerPathAndReadableColours) {
     const auto& c = GetParam();
     TempFolder dir;
-    if (c.bytes) dir.write("INST.DAT", c.bytes);
+    if (c.bytes) write(dir, "INST.DAT", c.bytes);
     TestDesk t("x", colourMonitorSet, dir.path());
     t.hc.console.setColours(15, 9);
     EXPECT_FALSE(t.runCalcmain()) << c.name;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -42,6 +43,17 @@ std::vector<fs::path> filedPrintouts(const fs::path& folder) {
     return files;
 }
 
+// What a command prints, up to 64 KiB; empty when it fails.
+std::string toolOutput(const std::string& command) {
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return {};
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while (text.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+    return pclose(out) == 0 ? text : std::string();
+}
+
 }  // namespace
 
 bool runTool(const std::string& command) {
@@ -69,9 +81,6 @@ std::vector<std::string> awaitPrintouts(const fs::path& folder, std::size_t coun
 }
 
 void SchedulerTest::SetUp() {
-    char name[] = "/tmp/calc-spooler-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
     fs::create_directories(dir / "client");
     // The machine's own printer settings stay out: no lpoptions, no client.conf.
     setenv("CUPS_SERVERROOT", (dir / "client").c_str(), 1);
@@ -81,11 +90,7 @@ void SchedulerTest::SetUp() {
     ASSERT_TRUE(startScheduler());
 }
 
-void SchedulerTest::TearDown() {
-    stopScheduler();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-}
+void SchedulerTest::TearDown() { stopScheduler(); }
 
 bool SchedulerTest::startScheduler() {
     const fs::path folder = dir / ("scheduler" + std::to_string(++started_));
@@ -103,9 +108,16 @@ bool SchedulerTest::startScheduler() {
         _exit(127);
     }
     schedulers_.push_back(pid);
-    setenv("CUPS_SERVER", (folder / "sock" / "cups.sock").c_str(), 1);
+    // The script names the server a client must use.
+    const std::string client =
+        toolOutput(quoted(script) + " queue " + quoted(folder) + " " + quoted(outFolder()) + " " + TestQueue);
+    const std::string named = "export CUPS_SERVER=";
+    const auto at = client.rfind(named);
+    if (at == std::string::npos) return false;
+    const auto end = client.find('\n', at);
+    setenv("CUPS_SERVER", client.substr(at + named.size(), end - at - named.size()).c_str(), 1);
     cupsSetServer(nullptr);
-    return runTool(quoted(script) + " queue " + quoted(folder) + " " + quoted(outFolder()) + " " + TestQueue);
+    return true;
 }
 
 void SchedulerTest::stopScheduler() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/temp_folder.hpp"
+
 namespace calc {
 
 inline const char* const TestQueue = "tape";
@@ -45,7 +47,12 @@ protected:
     // Where the queue files each printout.
     std::filesystem::path outFolder() const { return dir / "out"; }
 
-    std::filesystem::path dir;
+private:
+    // Short, under /tmp: the scheduler's socket lies inside it.
+    TempFolder folder_{"calc-spooler", "/tmp"};
+
+protected:
+    const std::filesystem::path dir = folder_.path();
 
 private:
     bool startScheduler();

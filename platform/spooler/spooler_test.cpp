@@ -11,6 +11,7 @@
 #include "console/error.hpp"
 #include "platform/spooler/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
@@ -126,16 +127,14 @@ TEST(SpoolerPortTest, ModuleIsLookedForBesideTheProgramNeverInTheCurrentFolder) 
 }
 
 TEST(SpoolerPortTest, ModuleThatCannotBeLoadedMeansNoPrinterConnected) {
-    char name[] = "/tmp/calc-spooler-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const fs::path notALibrary = fs::path(name) / "libcalc_spooler.so";
+    const TempFolder folder("calc-spooler");
+    const fs::path notALibrary = folder / "libcalc_spooler.so";
     std::ofstream(notALibrary) << "not a library\n";
     for (const fs::path& module : {fs::path("/nonexistent/libcalc_spooler.so"), notALibrary}) {
         SpoolerPort port({module});
         EXPECT_EQ(port.beginPrintout(), err::DeviceTimeout) << module;
         EXPECT_EQ(port.endPrintout(), err::DeviceTimeout) << module;
     }
-    fs::remove_all(name);
 }
 
 }  // namespace

@@ -20,8 +20,16 @@
 #           export CUPS_SERVER=DIR/sock/cups.sock
 #   private-cupsd.sh device-uri OUTDIR
 #       Prints the device URI of a queue filing in OUTDIR under the current umask.
+#   private-cupsd.sh with OUTDIR COMMAND [ARG...]
+#       Runs COMMAND beside a scheduler of its own: serves in a new folder under TMPDIR (under
+#       /tmp when TMPDIR is too long for the socket), adds the queue "tape" filing in OUTDIR,
+#       runs COMMAND with CUPS_SERVER and LPDEST=tape in its environment, then stops the
+#       scheduler and removes its folder, and ends with COMMAND's status. Killed, even by
+#       SIGKILL, it takes the scheduler with it.
 #
 # For example:
+#   tests/cups/private-cupsd.sh with "$PWD" lp -o raw tape.txt
+# or, step by step, as the programs that drive it from their own language do:
 #   tests/cups/private-cupsd.sh serve /tmp/prn & scheduler=$!
 #   eval "$(tests/cups/private-cupsd.sh queue /tmp/prn "$PWD")"
 #   ...
@@ -175,10 +183,41 @@ queue() {
   printf 'export CUPS_SERVER=%q\n' "$sock"
 }
 
+# The scheduler and the folder of "with", ended and removed however the shell ends.
+with_spool=
+with_scheduler_pid=
+end_with() {
+  if [ -n "$with_scheduler_pid" ]; then
+    kill -TERM "$with_scheduler_pid" 2>/dev/null || true
+    wait "$with_scheduler_pid" 2>/dev/null || true
+  fi
+  [ -z "$with_spool" ] || rm -rf "$with_spool"
+}
+
+with_scheduler() {
+  local outdir base client status=0
+  [ $# -ge 2 ] || { echo "usage: $0 with OUTDIR COMMAND [ARG...]" >&2; exit 2; }
+  outdir=$1
+  shift
+  base=${TMPDIR:-/tmp}
+  [ ${#base} -le 60 ] || base=/tmp
+  trap end_with EXIT
+  with_spool=$(mktemp -d "$base/calc-print.XXXXXX")
+  "$self" serve "$with_spool/scheduler" &
+  with_scheduler_pid=$!
+  client=$("$self" queue "$with_spool/scheduler" "$outdir")
+  eval "$client"
+  export LPDEST=tape
+  "$@" || status=$?
+  exit "$status"
+}
+
 case "${1:-}" in
   serve) shift; serve "$@" ;;
+  with) shift; with_scheduler "$@" ;;
   queue) shift; queue "$@" ;;
   device-uri) shift; [ $# -eq 1 ] || { echo "usage: $0 device-uri OUTDIR" >&2; exit 2; }; device_uri "$1" ;;
   _exec-if-parent) shift; exec_if_parent "$@" ;;
-  *) echo "usage: $0 serve DIR | queue DIR OUTDIR [QUEUE] | device-uri OUTDIR" >&2; exit 2 ;;
+  *) echo "usage: $0 serve DIR | queue DIR OUTDIR [QUEUE] | device-uri OUTDIR | with OUTDIR COMMAND [ARG...]" >&2
+     exit 2 ;;
 esac

@@ -8,153 +8,27 @@ and no byte of a file reaches the terminal raw.
 usage: bad_files_e2e.py CALCMAIN MONSETUP [unittest arguments]
 """
 import os
-import random
 import re
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
-import unittest
 
-import root_only
-from pty_term import PtyTerm
-from terminal_e2e import CP437, Screen
+from e2e_cases import (HANDLER_MESSAGE, MARKERS, MOST_MEMORY_KB, PAGE_LIST, READ_LIMIT, BadFileCase, garbage,
+                       page_lines, start_in)
+from pty_term import COLOUR_SCHEME, CP437
+from root_only import run_tests
+from temp_folder import TempFolder
 
-CALCMAIN = MONSETUP = None
-PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "profit", "pages")
-
-COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
-HANDLER_MESSAGE = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 HUNDRED_MB = 100 * 1024 * 1024
-# The most bytes read from one file; past them the file counts as ended.
-READ_LIMIT = 1024 * 1024
-# Far below the 100 MB of the longest file: such a file is never held whole.
-MOST_MEMORY_KB = 32 * 1024
-
-# Sequences a file might hold to act on the terminal: a window title, a colour, a clear, the
-# alternate screen left, the clipboard, a status query, and the 8-bit CSI. Their parameters
-# are written as the programs never write theirs, so that any of them seen was the file's.
-MARKERS = [b"\x1b]2;PWNED\x07", b"\x1b]0;PWNED\x1b\\", b"\x1b[031;047m", b"\x1b[02J", b"\x1b[?01049l",
-           b"\x1b]52;c;UFdORUQ=\x07", b"\x1bP+q544e\x1b\\", b"\x1b[06n", b"\x9b031m"]
-# Two lines of them, each short enough for its row.
+# Two lines of the markers, each short enough for its row.
 ESCAPE_LINES = [b"".join(MARKERS[:5]) + b"RED", b"".join(MARKERS[5:])]
-# Control codes the terminal library itself sends: bell, backspace, tab, line feed, return, escape.
-LIBRARY_CONTROLS = {7, 8, 9, 10, 13, 27}
-
-
-def garbage(size, seed, exclude=b""):
-    """Bytes of every value but the excluded ones, the same for the same seed."""
-    values = [b for b in range(256) if b not in exclude]
-    rng = random.Random(seed)
-    return bytes(rng.choice(values) for _ in range(size))
 
 
 def shown(line):
     """What a line without the control codes that act (bell, tab, line ends, moves) looks like."""
     return "".join(CP437[b] for b in line)
-
-
-def page_lines(name):
-    with open(os.path.join(PAGES, name), "rb") as f:
-        return f.read().split(b"\r\n")[:-1]
-
-
-class Term(PtyTerm):
-    def __init__(self, program, folder, args=(), term="xterm-256color", lang="C.UTF-8"):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "TERM": term,
-               "LANG": lang, "LC_ALL": lang}
-        super().__init__(program, args, cwd=folder, env=env, screen=Screen(80, 25))
-        self.coloured = term != "vt100"
-        if lang == "C":
-            self.stream.feed(b"\x1b%@")  # bytes as they come, so the line-drawing set works
-
-    def at(self, row, col):
-        return (self.screen.cursor.y, self.screen.cursor.x) == (row - 1, col - 1)
-
-    def colours(self, row, col):
-        c = self.cell(row, col)
-        return c.fg, c.bg
-
-    def blank_but(self, row=None):
-        return all(line.strip() == "" for i, line in enumerate(self.screen.display) if row is None or i != row - 1)
-
-    def peak_memory_kb(self):
-        with open(f"/proc/{self.child.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        return 0
-
-
-class BadFileCase(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def folder(self, files):
-        """A working folder with the colour file and the shipped pages, changed by files
-        (name: bytes, or None for a file that is not there)."""
-        folder = tempfile.mkdtemp(dir=self.tmp.name)
-        for name in ("profasc", "CHARTASC", "EVALASC"):
-            shutil.copy(os.path.join(PAGES, name), folder)
-        with open(os.path.join(folder, "INST.DAT"), "wb") as f:
-            f.write(COLOUR_SCHEME)
-        for name, data in files.items():
-            path = os.path.join(folder, name)
-            if data is None:
-                os.remove(path)
-            else:
-                with open(path, "wb") as f:
-                    f.write(data)
-        return folder
-
-    def start(self, folder, **kwargs):
-        t = Term(CALCMAIN, folder, **kwargs)
-        self.addCleanup(t.close)
-        return t
-
-    def wait_main_menu(self, t, what, visible=True):
-        if visible:
-            t.wait_for(lambda: t.text(11, 36, 9) == "Main Menu" and t.at(21, 27) and not t.screen.cursor.hidden,
-                       f"{what}: the main menu")
-            if t.coloured:
-                self.assertEqual(t.colours(11, 36), ("brightwhite", "blue"), what)
-        else:
-            t.wait_for(lambda: t.at(21, 27) and not t.screen.cursor.hidden, f"{what}: the main menu prompt")
-            self.assertTrue(t.blank_but(), f"{what}: black on black shows nothing\n{t.dump()}")
-
-    def wait_handler(self, t, what):
-        t.wait_for(lambda: t.text(23, 15, len(HANDLER_MESSAGE)) == HANDLER_MESSAGE, f"{what}: the handler's message")
-
-    def quit(self, t, what, lang="C.UTF-8"):
-        """QUIT from the main menu: a normal end, the terminal put back, no file byte raw."""
-        t.send("5\r")
-        t.read_to_end(timeout=60)
-        modes = termios.tcgetattr(t.child.child_fd)
-        t.child.close()
-        self.assertIsNone(t.child.signalstatus, what)
-        self.assertEqual(t.child.exitstatus, 0, what)
-        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON, f"{what}: line settings")
-        self.assertFalse(t.screen.cursor.hidden, what)
-        self.assertNoFileBytes(bytes(t.output), t, what, lang)
-
-    def assertNoFileBytes(self, out, t, what, lang):
-        for marker in MARKERS:
-            self.assertFalse(marker in out, f"{what}: {marker!r} sent")
-        self.assertNotIn("PWNED", t.screen.title, what)
-        controls = {b for b in out if b < 32} - LIBRARY_CONTROLS
-        if lang == "C":
-            controls -= {14, 15}  # shifts to and from the line-drawing set
-            self.assertTrue(all(b < 128 for b in out), f"{what}: 8-bit bytes sent to a 7-bit terminal")
-        else:
-            text = out.decode("utf-8")  # raises on bytes that are not whole characters
-            self.assertFalse([c for c in text if "\x80" <= c <= "\x9f"], f"{what}: C1 controls sent")
-        self.assertEqual(controls, set(), f"{what}: control bytes sent")
-        # The library's only string sequence puts the colours back (OSC 104).
-        for osc in re.finditer(rb"\x1b\]", out):
-            self.assertEqual(out[osc.start():osc.start() + 7], b"\x1b]104\x07", what)
 
 
 class ColourFileTest(BadFileCase):
@@ -207,42 +81,8 @@ class ColourFileTest(BadFileCase):
                                    ("100 MB line", HUNDRED_MB, "handler")]:
             with self.subTest(what):
                 t = self.check(what, b" " * blanks + numbers, path)
-                self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
+                self.assertLess(t.peak_memory_kib(), MOST_MEMORY_KB, what)
                 self.quit(t, what)
-
-
-class Page:
-    def __init__(self, name, answer, lines, column, open_shown, leave):
-        self.name, self.answer, self.lines, self.column = name, answer, lines, column
-        self.open_shown, self.leave = open_shown, leave
-
-
-def chart_leave(t):
-    t.send("k")
-    t.wait_text(6, 34, "PROFIT MENU")
-    t.send("4\r")
-
-
-def price_leave(t):
-    t.send("\r")
-    t.wait_text(22, 20, "1. CHECK ANOTHER ITEM")
-    t.send("3\r")
-
-
-def evaluation_leave(t):
-    t.send("\r")
-    t.wait_for(lambda: t.at(11, 31), "the second column")
-    t.send("\r")
-    t.wait_text(23, 25, "1. START OVER")
-    t.send("3\r")
-
-
-PAGE_LIST = [
-    Page("CHARTASC", "3", 24, 2, lambda t: t.text(24, 27, 25) == "PRESS ANY KEY TO CONTINUE", chart_leave),
-    Page("profasc", "1", 20, 13, lambda t: t.text(23, 5, 28) == "Cost of Item Limit is 833.00" and t.at(20, 28),
-         price_leave),
-    Page("EVALASC", "2", 22, 2, lambda t: t.at(11, 8) and not t.screen.cursor.hidden, evaluation_leave),
-]
 
 
 class TextPageTest(BadFileCase):
@@ -331,7 +171,7 @@ class TextPageTest(BadFileCase):
                                        READ_LIMIT - len(rest) + len(lines[-1]) + 2, False),
                                       ("of 100 MB", HUNDRED_MB, False)]:
                 what = f"{page.name} with a first line {what}"
-                path = os.path.join(self.tmp.name, page.name)
+                path = os.path.join(self.tmp, page.name)
                 with open(path, "wb") as f:  # written in pieces, never held whole here either
                     piece = b"LONG LINE " * 1024 * 1024
                     for _ in range(size // len(piece)):
@@ -347,7 +187,7 @@ class TextPageTest(BadFileCase):
                     t.send(page.answer + "\r")
                     if shown:
                         t.wait_for(lambda: page.open_shown(t), f"{what}: the page", timeout=60)
-                        self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
+                        self.assertLess(t.peak_memory_kib(), MOST_MEMORY_KB, what)
                         # The lines after the long one are still in their rows.
                         second = lines[1].decode("ascii").rstrip()
                         if second:
@@ -355,7 +195,7 @@ class TextPageTest(BadFileCase):
                         self.leave_and_quit(t, page, what)
                     else:
                         self.wait_handler(t, what)
-                        self.assertLess(t.peak_memory_kb(), MOST_MEMORY_KB, what)
+                        self.assertLess(t.peak_memory_kib(), MOST_MEMORY_KB, what)
                         t.send("k")
                         self.wait_main_menu(t, what)
                         self.quit(t, what)
@@ -365,11 +205,10 @@ class TextPageTest(BadFileCase):
 def namespace_available():
     """Whether a private mount namespace with a tmpfs can be had (root, or the right to)."""
     try:
-        probe = tempfile.mkdtemp()
-        done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
-                               'mount -t tmpfs -o size=4k tmpfs "$0"', probe],
-                              capture_output=True, timeout=30)
-        os.rmdir(probe)
+        with TempFolder() as probe:
+            done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                                   'mount -t tmpfs -o size=4k tmpfs "$0"', probe.path],
+                                  capture_output=True, timeout=30)
         return done.returncode == 0
     except (OSError, subprocess.SubprocessError):
         return False
@@ -383,25 +222,23 @@ class UnwritableColourFileCase(BadFileCase):
         """monsetup, with calcmain beside it, in a folder prepared by the shell lines of setup
         (in a mount namespace of its own). Returns the terminal, its line settings at the end,
         and what the folder held then: its names and the colour file, or None."""
-        bindir, work, left = (os.path.join(self.tmp.name, name) for name in ("bin", "work", "left"))
+        bindir, work, left = (os.path.join(self.tmp, name) for name in ("bin", "work", "left"))
         for folder in (bindir, work, left):
             os.makedirs(folder)
-        for program in (MONSETUP, CALCMAIN):
+        for program in (self.monsetup, self.calcmain):
             shutil.copy2(program, bindir)
         script = (f'set -e; cd "$0"; {setup}; cd "$0"; set +e; "$1"; status=$?; '
                   f'ls -A > "$2/names"; cp INST.DAT "$2/" 2>/dev/null; exit $status')
         args = ["-c", script, work, os.path.join(bindir, "monsetup"), left]
         if namespace:
-            t = Term("unshare", work, ["-m", "--propagation", "private", "sh"] + args)
+            t = start_in("unshare", work, ["-m", "--propagation", "private", "sh"] + args)
         else:
-            t = Term("/bin/sh", work, args)
+            t = start_in("/bin/sh", work, args)
         self.addCleanup(t.close)
         if keys:
             t.wait_for(lambda: "ENTER M FOR MONOCHROME OR C FOR COLOR ?" in t.text(10, 10, 39), "the question")
             t.send(keys)
-        t.read_to_end(timeout=30)
-        modes = termios.tcgetattr(t.child.child_fd)
-        t.child.close()
+        modes = t.end_modes(timeout=30)
         with open(os.path.join(left, "names")) as f:
             names = f.read().split()
         colour_file = None
@@ -472,5 +309,5 @@ class MountedColourFileTest(UnwritableColourFileCase):
 
 if __name__ == "__main__":
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)  # as a shell leaves it for the programs it starts
-    CALCMAIN, MONSETUP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    root_only.run_tests(sys.argv[3:], [MountedColourFileTest], "mounting read-only and full file systems")
+    BadFileCase.calcmain, BadFileCase.monsetup = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    run_tests(sys.argv[3:], [MountedColourFileTest], "mounting read-only and full file systems")

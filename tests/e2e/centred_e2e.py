@@ -7,13 +7,11 @@ a larger window and back leaves nothing behind.
 usage: centred_e2e.py BUILD_DIR [unittest arguments]
 """
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
-from pty_term import FullErase, PtyTerm
-from terminal_e2e import COLOUR_SCHEME, Screen
+from pty_term import COLOUR_SCHEME, PtyTerm, environment
+from temp_folder import temp_folder
 
 BUILD = None
 ROWS, COLS = 25, 80
@@ -25,92 +23,82 @@ FIRST = "1.            1.50"
 LARGER = [(40, 120), (30, 100)]
 
 
-class FullScreen(FullErase, Screen):
-    pass
+def window_size(w):
+    """The window's rows and columns."""
+    return w.screen.lines, w.screen.columns
 
 
-class Window(PtyTerm):
-    """A program in a folder of its own on a window of the given size; top and left are where
-    the 80x25 screen must stand in it."""
+def origin(w):
+    """Where the 80x25 screen must stand in the window: its top row and left column, 0-based."""
+    rows, cols = window_size(w)
+    return (rows - ROWS) // 2, (cols - COLS) // 2
 
-    def __init__(self, program, folder, rows, cols):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "TERM": "xterm-256color",
-               "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
-        super().__init__(program, cwd=folder, env=env, rows=rows, cols=cols, screen=FullScreen(cols, rows))
-        self.size(rows, cols)
 
-    def size(self, rows, cols):
-        self.rows, self.cols = rows, cols
-        self.top, self.left = (rows - ROWS) // 2, (cols - COLS) // 2
+def at(w, row, col, n):
+    """Text on the 80x25 screen, at its own row and column."""
+    top, left = origin(w)
+    return w.text(top + row, left + col, n)
 
-    def resize(self, rows, cols):
-        self.child.setwinsize(rows, cols)
-        self.screen.resize(rows, cols)
-        self.size(rows, cols)
 
-    def at(self, row, col, n):
-        """Text on the 80x25 screen, at its own row and column."""
-        return self.text(self.top + row, self.left + col, n)
+def cursor_at(w, row, col):
+    top, left = origin(w)
+    return not w.screen.cursor.hidden and w.cursor_at(top + row, left + col)
 
-    def cursor_at(self, row, col):
-        c = self.screen.cursor
-        return not c.hidden and (c.y, c.x) == (self.top + row - 1, self.left + col - 1)
 
-    def cells(self):
-        """The 25 rows of the screen, each cell with its look, and the cursor, relative to it."""
-        rows = []
-        for y in range(self.top, self.top + ROWS):
-            line = self.screen.buffer[y]
-            rows.append([(c.data, c.fg, c.bg, c.bold, c.reverse, c.underscore)
-                         for c in (line[x] for x in range(self.left, self.left + COLS))])
-        c = self.screen.cursor
-        return rows, (c.y - self.top, c.x - self.left, c.hidden)
+def cells(w):
+    """The 25 rows of the screen, each cell with its look, and the cursor, relative to it."""
+    top, left = origin(w)
+    c = w.screen.cursor
+    return w.cells(top, left, ROWS, COLS), (c.y - top, c.x - left, c.hidden)
 
-    def stray_cells(self):
-        """Cells outside the screen that are not blank in the default colours."""
-        stray = []
-        for y in range(self.rows):
-            line = self.screen.buffer[y]
-            for x in range(self.cols):
-                if self.top <= y < self.top + ROWS and self.left <= x < self.left + COLS:
-                    continue
-                c = line[x]
-                if (c.data, c.fg, c.bg, c.reverse) != (" ", "default", "default", False):
-                    stray.append((y + 1, x + 1, c.data, c.fg, c.bg, c.reverse))
-        return stray
+
+def stray_cells(w):
+    """Cells outside the screen that are not blank in the default colours."""
+    top, left = origin(w)
+    rows, cols = window_size(w)
+    stray = []
+    for y in range(rows):
+        line = w.screen.buffer[y]
+        for x in range(cols):
+            if top <= y < top + ROWS and left <= x < left + COLS:
+                continue
+            c = line[x]
+            if (c.data, c.fg, c.bg, c.reverse) != (" ", "default", "default", False):
+                stray.append((y + 1, x + 1, c.data, c.fg, c.bg, c.reverse))
+    return stray
 
 
 def at_question(w):
-    return w.at(10, 10, len(QUESTION)) == QUESTION and not w.screen.cursor.hidden
+    return at(w, 10, 10, len(QUESTION)) == QUESTION and not w.screen.cursor.hidden
 
 
 def at_start(w):
-    return w.at(10, 16, len(START)) == START and w.screen.buffer[w.top][w.left].bg == "blue"
+    return at(w, 10, 16, len(START)) == START and w.screen.buffer[origin(w)[0]][origin(w)[1]].bg == "blue"
 
 
 def at_main_menu(w):
-    return w.at(11, 36, 9) == "Main Menu" and w.cursor_at(21, 27)
+    return at(w, 11, 36, 9) == "Main Menu" and cursor_at(w, 21, 27)
 
 
 def at_totalled_tape(w):
-    return w.at(1, 30, 6) == "TOTAL:" and w.at(23, 20, len(SUB_MENU)) == SUB_MENU and not w.screen.cursor.hidden
+    return at(w, 1, 30, 6) == "TOTAL:" and at(w, 23, 20, len(SUB_MENU)) == SUB_MENU and not w.screen.cursor.hidden
 
 
 class CentredTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="calc-centred.")
-        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.folder = temp_folder(self, "calc-centred.")
 
     def start(self, program, rows, cols):
-        w = Window(os.path.join(BUILD, program), self.folder, rows, cols)
+        w = PtyTerm(os.path.join(BUILD, program), cwd=self.folder, env=environment(self.folder), rows=rows, cols=cols)
         self.addCleanup(w.close)
         return w
 
     def look(self, w, condition, what):
         """Waits for a screen, then checks the margin and gives the screen's cells."""
-        w.wait_for(lambda: condition(w), f"{what} in {w.cols}x{w.rows}")
-        self.assertEqual(w.stray_cells(), [], f"{what} in {w.cols}x{w.rows}: cells outside the screen")
-        return w.cells()
+        rows, cols = window_size(w)
+        w.wait_for(lambda: condition(w), f"{what} in {cols}x{rows}")
+        self.assertEqual(stray_cells(w), [], f"{what} in {cols}x{rows}: cells outside the screen")
+        return cells(w)
 
     def screens(self, rows, cols):
         """monsetup's question and start message, calcmain's main menu and a totalled tape."""
@@ -124,7 +112,7 @@ class CentredTest(unittest.TestCase):
         seen["main menu"] = self.look(w, at_main_menu, "the main menu")
         w.send(TAPE_KEYS)
         seen["tape"] = self.look(w, at_totalled_tape, "the totalled tape")
-        self.assertEqual(w.at(1, 36, 16), "           52.17")
+        self.assertEqual(at(w, 1, 36, 16), "           52.17")
         w.send("4\r")
         w.wait_for(lambda: at_main_menu(w), "the main menu again")
         w.send("5\r")
@@ -136,8 +124,8 @@ class CentredTest(unittest.TestCase):
         for rows, cols in LARGER:
             with self.subTest(window=f"{cols}x{rows}"):
                 centred = self.screens(rows, cols)
-                for what, cells in plain.items():
-                    self.assertEqual(centred[what], cells, f"{what} in {cols}x{rows}")
+                for what, shown in plain.items():
+                    self.assertEqual(centred[what], shown, f"{what} in {cols}x{rows}")
 
     def test_a_resize_to_a_larger_window_and_back_leaves_nothing_behind(self):
         with open(os.path.join(self.folder, "INST.DAT"), "wb") as f:
@@ -147,12 +135,12 @@ class CentredTest(unittest.TestCase):
         w.resize(40, 120)
         self.assertEqual(self.look(w, at_main_menu, "the main menu"), menu)
         w.send("1\r150\r")
-        w.wait_for(lambda: w.at(2, 2, 18) == FIRST, "the first amount")
+        w.wait_for(lambda: at(w, 2, 2, 18) == FIRST, "the first amount")
         w.resize(ROWS, COLS)
-        w.wait_for(lambda: w.at(2, 2, 18) == FIRST and w.cursor_at(3, 6), "the tape in 80x25")
-        tape = w.cells()
+        w.wait_for(lambda: at(w, 2, 2, 18) == FIRST and cursor_at(w, 3, 6), "the tape in 80x25")
+        tape = cells(w)
         w.resize(40, 120)
-        self.assertEqual(self.look(w, lambda w: w.at(2, 2, 18) == FIRST and w.cursor_at(3, 6),
+        self.assertEqual(self.look(w, lambda w: at(w, 2, 2, 18) == FIRST and cursor_at(w, 3, 6),
                                    "the tape"), tape)
         w.resize(ROWS, COLS)
         w.send("/\r")

@@ -21,20 +21,15 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import threading
-import unittest
 
-import pyte
-
-import bad_files_e2e as bf
-import root_only
-from pty_term import FullErase
-from terminal_e2e import Screen
+from e2e_cases import MOST_MEMORY_KB, PAGE_LIST, PAGE_NAMES, BadFileCase, start_in
+from pty_term import COLOUR_SCHEME
+from root_only import run_tests
+from temp_folder import TempFolder
 
 OTHER_USER = 4242
-PAGE_NAMES = ("CHARTASC", "profasc", "EVALASC")
 
 
 def plant(path, kind, keep):
@@ -58,7 +53,7 @@ def plant(path, kind, keep):
 NOT_REGULAR = ["fifo", "fifo with a silent writer", "link to /dev/zero", "folder"]
 
 
-class NotRegularFileTest(bf.BadFileCase):
+class NotRegularFileTest(BadFileCase):
     def hostile_folder(self, name, kind):
         folder = self.folder({})
         os.remove(os.path.join(folder, name))
@@ -70,7 +65,7 @@ class NotRegularFileTest(bf.BadFileCase):
 
     def test_pages_take_the_missing_or_short_path_and_keys_are_answered(self):
         # The 2 GiB of zeros hold no line end: one line up to the bound, then the page is short.
-        for page in bf.PAGE_LIST:
+        for page in PAGE_LIST:
             for kind in NOT_REGULAR + ["sparse 2 GiB"]:
                 what = f"{page.name} as a {kind}"
                 with self.subTest(what):
@@ -81,7 +76,7 @@ class NotRegularFileTest(bf.BadFileCase):
                     t.send(page.answer + "\r")
                     self.wait_handler(t, what)
                     self.assertTrue(t.blank_but(23), f"{what}: more than the message\n{t.dump()}")
-                    self.assertLess(t.peak_memory_kb(), bf.MOST_MEMORY_KB, what)
+                    self.assertLess(t.peak_memory_kib(), MOST_MEMORY_KB, what)
                     t.send("k")
                     self.wait_main_menu(t, what)
                     self.quit(t, what)
@@ -118,13 +113,13 @@ class LauncherRun:
     def __init__(self, base):
         self.bindir = os.path.join(base, "bin")
         os.makedirs(self.bindir)
-        for program in (bf.MONSETUP, bf.CALCMAIN):
+        for program in (BadFileCase.monsetup, BadFileCase.calcmain):
             shutil.copy2(program, self.bindir)
         os.chmod(self.bindir, 0o755)
         self.monsetup = os.path.join(self.bindir, "monsetup")
 
 
-class PlantedColourFileTest(bf.BadFileCase):
+class PlantedColourFileTest(BadFileCase):
     """A folder owned by another user (root here), which the user (uid 4242) cannot add to,
     holding the user's own private file elsewhere."""
 
@@ -132,7 +127,7 @@ class PlantedColourFileTest(bf.BadFileCase):
         super().setUp()
         if not is_root():
             self.skipTest("needs root to act as two users")
-        base = self.tmp.name
+        base = self.tmp
         os.chmod(base, 0o755)
         self.run_from = LauncherRun(base)
         self.shared = os.path.join(base, "shared")
@@ -147,8 +142,8 @@ class PlantedColourFileTest(bf.BadFileCase):
         self.target = os.path.join(self.shared, "INST.DAT")
 
     def monsetup_as_user(self):
-        t = bf.Term("setpriv", self.shared, [f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}", "--clear-groups",
-                                             self.run_from.monsetup])
+        t = start_in("setpriv", self.shared, [f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}", "--clear-groups",
+                                              self.run_from.monsetup])
         self.addCleanup(t.close)
         return t
 
@@ -177,9 +172,7 @@ class PlantedColourFileTest(bf.BadFileCase):
                     os.remove(self.target)
                 make()
                 t = self.monsetup_as_user()
-                t.read_to_end(timeout=30)
-                modes = termios.tcgetattr(t.child.child_fd)
-                t.child.close()
+                modes = t.end_modes(timeout=30)
                 self.assertEqual(t.child.exitstatus, 1, what)
                 self.assertIn("Error 70  at pgm-ctr:", t.dump(), what)
                 self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON, what)
@@ -226,9 +219,9 @@ def strace_available():
         ["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
 
 
-class WritingFolderCase(bf.BadFileCase):
+class WritingFolderCase(BadFileCase):
     def launcher_folder(self, colour_file=b"old"):
-        run_from = LauncherRun(tempfile.mkdtemp(dir=self.tmp.name))
+        run_from = LauncherRun(TempFolder(parent=self.tmp).path)
         folder = self.folder({})
         if colour_file is None:
             os.remove(os.path.join(folder, "INST.DAT"))
@@ -247,12 +240,10 @@ class EndingSignalTest(WritingFolderCase):
             with self.subTest(what):
                 run_from, folder = self.launcher_folder()
                 # The signal comes while the default set's temporary file is made durable.
-                t = bf.Term("strace", folder, ["-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
-                                               "-e", f"inject=fsync:signal={sig.name[3:]}:when=1", run_from.monsetup])
+                t = start_in("strace", folder, ["-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                                                "-e", f"inject=fsync:signal={sig.name[3:]}:when=1", run_from.monsetup])
                 self.addCleanup(t.close)
-                t.read_to_end(timeout=30)
-                modes = termios.tcgetattr(t.child.child_fd)
-                t.child.close()
+                modes = t.end_modes(timeout=30)
                 self.assertEqual(t.child.signalstatus, sig, what)
                 self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON, what)
                 self.assertEqual(sorted(os.listdir(folder)), sorted(["INST.DAT"] + list(PAGE_NAMES)), what)
@@ -262,41 +253,28 @@ class EndingSignalTest(WritingFolderCase):
             self.setUp()
 
 
-class FullScreen(FullErase, Screen):
-    pass
-
-
-def snapshot(t):
-    """Every cell's character and colours."""
-    return [[(c.data, c.fg, c.bg, c.reverse, c.bold) for c in (t.screen.buffer[r][x] for x in range(80))]
-            for r in range(25)]
-
-
 class InterruptedCallTest(WritingFolderCase):
     """The whole road, monsetup to the three pages, once plainly and once with failures
     injected into the file calls only (strace -P, in a PID namespace so that monsetup's
     temporary file has a known name)."""
 
     def walk(self, folder, prefix):
-        run_from = LauncherRun(tempfile.mkdtemp(dir=self.tmp.name))
-        t = bf.Term(prefix[0], folder, prefix[1:] + [run_from.monsetup])
+        run_from = LauncherRun(TempFolder(parent=self.tmp).path)
+        t = start_in(prefix[0], folder, prefix[1:] + [run_from.monsetup])
         self.addCleanup(t.close)
-        # Cells as a terminal fills them, whichever way the frames were cut.
-        t.screen = FullScreen(80, 25)
-        t.stream = pyte.ByteStream(t.screen)
         screens = []
         t.wait_for(lambda: "COLOR ?" in t.text(10, 10, 39), "the question", timeout=30)
         t.send("c\r")
         t.wait_for(lambda: "PRESS ANY KEY" in t.dump(), "the start message", timeout=30)
         t.send(" ")
         self.wait_main_menu(t, "main menu")
-        screens.append(snapshot(t))
+        screens.append(t.cells())
         t.send("2\r")
         t.wait_text(6, 34, "PROFIT MENU")
-        for page in bf.PAGE_LIST:
+        for page in PAGE_LIST:
             t.send(page.answer + "\r")
             t.wait_for(lambda: page.open_shown(t), page.name, timeout=30)
-            screens.append(snapshot(t))
+            screens.append(t.cells())
             page.leave(t)
             self.wait_main_menu(t, page.name)
             t.send("2\r")
@@ -314,7 +292,7 @@ class InterruptedCallTest(WritingFolderCase):
             self.skipTest("needs strace and a PID namespace of its own")
         plain = self.walk(self.launcher_folder(colour_file=None)[1], ["/bin/sh", "-c", 'exec "$0"'])
         folder = self.launcher_folder(colour_file=None)[1]
-        log = os.path.join(self.tmp.name, "strace.log")
+        log = os.path.join(self.tmp, "strace.log")
         namespace = ["unshare", "--pid", "--fork", "--mount-proc", "strace", "-f", "-qq"]
         # The traced program's process number in a new namespace is the same each time.
         pid = int(subprocess.run(namespace + ["-o", "/dev/null", "sh", "-c", "echo $$"], capture_output=True,
@@ -328,7 +306,7 @@ class InterruptedCallTest(WritingFolderCase):
                   "-e", "inject=write:error=EAGAIN:when=1+2"]
         injected = self.walk(folder, strace)
         self.assertEqual(injected, plain)
-        self.assertEqual(plain[1], bf.COLOUR_SCHEME)
+        self.assertEqual(plain[1], COLOUR_SCHEME)
         self.assertEqual(plain[2], sorted(("INST.DAT",) + PAGE_NAMES))
         with open(log) as f:
             failed = re.findall(r"^\d+ +(\w+)\(.*\(INJECTED\)$", f.read(), re.M)
@@ -338,5 +316,5 @@ class InterruptedCallTest(WritingFolderCase):
 
 if __name__ == "__main__":
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-    bf.CALCMAIN, bf.MONSETUP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    root_only.run_tests(sys.argv[3:], [PlantedColourFileTest], "acting as a second user through setpriv")
+    BadFileCase.calcmain, BadFileCase.monsetup = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    run_tests(sys.argv[3:], [PlantedColourFileTest], "acting as a second user through setpriv")

@@ -9,11 +9,10 @@ share/vortellibus folder (BIN_DIR/../share/vortellibus); their lines are those o
 in PAGES_SOURCE. The handler's "PRINTER NOT READY!" never shows.
 """
 import os
-import shutil
 import sys
-import tempfile
 
-from pty_term import PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm
+from temp_folder import TempFolder
 
 HANDLER_MESSAGE = "PRINTER NOT READY!"
 # (profit menu answer, page, column of its lines)
@@ -35,7 +34,8 @@ def page_lines(source, name):
 
 def main():
     bindir, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    work = tempfile.mkdtemp(prefix="installed_pages_e2e.")
+    folder = TempFolder("installed_pages_e2e.")
+    work = folder.path
     env = {"PATH": "/usr/bin:/bin", "HOME": work, "TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
     t = PtyTerm(os.path.join(bindir, "monsetup"), cwd=work, env=env)
     try:
@@ -45,7 +45,7 @@ def main():
         t.send(" ")
         t.wait_for(lambda: t.text(11, 36, 9) == "Main Menu" and "What Number" in t.text(21, 15, 12), "the main menu")
         with open(os.path.join(work, "INST.DAT"), "rb") as f:
-            check(f.read() == b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n",
+            check(f.read() == COLOUR_SCHEME,
                   "INST.DAT is written in the current folder")
         check(sorted(os.listdir(work)) == ["INST.DAT"], "the folder holds only INST.DAT: %s" % os.listdir(work))
 
@@ -84,7 +84,7 @@ def main():
         check(status == 0, "calcmain ended with status %r after QUIT" % status)
     finally:
         t.close()
-        shutil.rmtree(work, ignore_errors=True)
+        folder.remove()
     if failures:
         sys.exit(1)
     print("installed pages e2e: ok")

@@ -13,11 +13,9 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 
-import pyte
-
-from pty_term import FullErase, PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm
+from temp_folder import TempFolder
 
 ROWS, COLS = 25, 80
 # Sequences that switch between the normal and the alternate screen.
@@ -25,38 +23,10 @@ SCREEN_SWITCH = re.compile(rb"\x1b\[\?(1049|1047|47)[hl]")
 LEAVE_ALTERNATE = re.compile(rb"\x1b\[\?(1049|1047|47)l")
 
 
-class FullScreen(FullErase, pyte.Screen):
-    pass
-
-
-class Term(PtyTerm):
-    """monsetup on a pseudo-terminal; while watch is set, it is called at every escape
-    sequence of the output, so no intermediate screen is missed."""
-
-    def __init__(self, program, cwd):
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        super().__init__(program, cwd=cwd, env=env, rows=ROWS, cols=COLS, screen=FullScreen(COLS, ROWS))
-        self.watch = None
-
-    def feed(self, data):
-        self.output.extend(data)
-        if self.watch is None:
-            self.stream.feed(data)
-            return
-        for piece in re.split(rb"(?=\x1b)", data):
-            if piece:
-                self.stream.feed(piece)
-                self.watch()
-
-    def colours(self, row, col):
-        c = self.screen.buffer[row - 1][col - 1]
-        fg, bg = c.fg, c.bg
-        if c.reverse:
-            fg, bg = bg, fg
-        return fg, bg
-
-    def blank(self):
-        return all(line.strip() == "" for line in self.screen.display)
+def start(program, cwd):
+    """monsetup on a pseudo-terminal."""
+    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    return PtyTerm(program, cwd=cwd, env=env, rows=ROWS, cols=COLS)
 
 
 def is_blue(colour):
@@ -82,9 +52,10 @@ def check(condition, message):
 
 
 def colour_answer_reaches_main_menu(build):
-    work = tempfile.mkdtemp(prefix="launcher_e2e.")
+    folder = TempFolder("launcher_e2e.")
+    work = folder.path
     try:
-        t = Term(os.path.join(build, "monsetup"), work)
+        t = start(os.path.join(build, "monsetup"), work)
         t.wait_for(lambda: t.text(10, 10, 39) == "ENTER M FOR MONOCHROME OR C FOR COLOR ?", "the monitor question")
         check(t.text(8, 10, 15) == "TYPE OF MONITOR", "question at row 8:\n" + t.dump())
         t.child.send("c\r")
@@ -95,7 +66,7 @@ def colour_answer_reaches_main_menu(build):
 
         before = len(t.output)
         blank_seen = []
-        t.watch = lambda: blank_seen.append(True) if t.blank() else None
+        t.watch = lambda: blank_seen.append(True) if t.blank_but() else None
         t.child.send(" ")
         t.wait_for(lambda: t.text(11, 36, 9) == "Main Menu" and "What Number" in t.text(21, 15, 12), "the main menu")
         t.watch = None
@@ -107,16 +78,17 @@ def colour_answer_reaches_main_menu(build):
         check(is_blue(t.colours(1, 1)[1]) and is_blue(t.colours(24, 80)[1]), "main menu background is blue: %s %s" % (t.colours(1, 1), t.colours(24, 80)))
 
         with open(os.path.join(work, "INST.DAT"), "rb") as f:
-            check(f.read() == b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n", "INST.DAT holds the colour set")
+            check(f.read() == COLOUR_SCHEME, "INST.DAT holds the colour set")
         t.child.send("5\r")
         status = t.wait_end()
         check(status == 0, "calcmain ended with status %r after QUIT" % status)
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        folder.remove()
 
 
 def missing_calcmain_reports_error_53(build):
-    root = tempfile.mkdtemp(prefix="launcher_e2e.")
+    folder = TempFolder("launcher_e2e.")
+    root = folder.path
     try:
         bindir, work = os.path.join(root, "bin"), os.path.join(root, "work")
         os.makedirs(bindir)
@@ -124,7 +96,7 @@ def missing_calcmain_reports_error_53(build):
         shutil.copy2(os.path.join(build, "monsetup"), bindir)
         # A calcmain in the current folder must not be started instead.
         shutil.copy2(os.path.join(build, "calcmain"), work)
-        t = Term(os.path.join(bindir, "monsetup"), work)
+        t = start(os.path.join(bindir, "monsetup"), work)
         t.wait_for(lambda: "ENTER M FOR MONOCHROME OR C FOR COLOR ?" in t.text(10, 10, 39), "the monitor question")
         t.child.send("c\r")
         t.wait_for(lambda: "PRESS ANY KEY" in t.text(10, 16, 13), "the start message")
@@ -137,7 +109,7 @@ def missing_calcmain_reports_error_53(build):
         check(re.search(rb"Error 53  at pgm-ctr: \d+", after) is not None,
               "no 'Error 53' after the terminal was restored: %r" % after[-200:])
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        folder.remove()
 
 
 def main():

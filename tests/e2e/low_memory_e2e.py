@@ -17,16 +17,14 @@ usage: low_memory_e2e.py CALCMAIN FAIL_ALLOC [unittest arguments]
 import os
 import re
 import sys
-import tempfile
 import unittest
 
-from pty_term import PtyTerm
-from terminal_e2e import Screen
+from pty_term import COLOUR_SCHEME, PtyTerm
+from temp_folder import temp_folder
 
 CALCMAIN = None
 FAIL_ALLOC = None
 
-COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 DEADLINE = 20  # seconds: only a hang comes near it
@@ -43,12 +41,11 @@ def environment(folder, **extra):
 
 
 def new_folder(test):
-    folder = tempfile.TemporaryDirectory()
-    test.addCleanup(folder.cleanup)
-    with open(os.path.join(folder.name, "INST.DAT"), "wb") as f:
+    folder = temp_folder(test)
+    with open(os.path.join(folder, "INST.DAT"), "wb") as f:
         f.write(COLOUR_SCHEME)
-    os.mkdir(os.path.join(folder.name, "client"))
-    return folder.name
+    os.mkdir(os.path.join(folder, "client"))
+    return folder
 
 
 def at_main_menu(pty):
@@ -99,7 +96,7 @@ def run_session(test, fail_from, count_file=None):
     if count_file is not None:
         env["CALC_FAIL_COUNT"] = count_file
     script = 'stty -g > .before; (ulimit -c 0; exec "$0"); echo "status=$?"; stty -g > .after'
-    pty = PtyTerm("/bin/sh", ["-c", script, CALCMAIN], cwd=folder, env=env, screen=Screen(80, 25))
+    pty = PtyTerm("/bin/sh", ["-c", script, CALCMAIN], cwd=folder, env=env)
     test.addCleanup(pty.close)
     ended = lambda: b"status=" in pty.output
     reached = 0
@@ -157,16 +154,10 @@ class OutOfMemoryTest(unittest.TestCase):
         self.assertGreater(outcomes["session"], 0, outcomes)
 
 
-def peak_memory_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        return int(re.search(r"^VmHWM:\s+(\d+) kB$", f.read(), re.M).group(1))
-
-
 class WindowSizeTest(unittest.TestCase):
     def start(self, rows=25, cols=80, **extra):
         folder = new_folder(self)
-        pty = PtyTerm(CALCMAIN, cwd=folder, env=environment(folder, **extra), rows=rows, cols=cols,
-                      screen=Screen(80, 25))
+        pty = PtyTerm(CALCMAIN, cwd=folder, env=environment(folder, **extra), rows=rows, cols=cols)
         self.addCleanup(pty.close)
         return pty
 
@@ -177,7 +168,7 @@ class WindowSizeTest(unittest.TestCase):
                 pty = self.start(LINES=lines, COLUMNS=columns)
                 pty.wait_for(lambda: at_main_menu(pty), "the main menu", timeout=DEADLINE)
                 self.assertNotIn(b"Please enlarge", bytes(pty.output))
-                self.assertLess(peak_memory_kib(pty.child.pid), 10 * 1024)
+                self.assertLess(pty.peak_memory_kib(), 10 * 1024)
                 pty.send("5\r")
                 self.assertEqual(pty.wait_end(DEADLINE), 0)
 

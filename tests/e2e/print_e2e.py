@@ -14,18 +14,15 @@ files each printout as a text file; the machine's own printer settings are kept 
    menu. With the queue put right, 5 prints again.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from pty_term import PtyTerm
+from private_scheduler import QUEUE, Scheduler, client_env
+from pty_term import COLOUR_SCHEME, PtyTerm
+from temp_folder import TempFolder
 
 ROWS, COLS = 25, 80
-QUEUE = "tape"
-SCHEDULER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cups", "private-cupsd.sh")
-COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 HINT = "  OR PRESS <ENTER> TO CONTINUE."
@@ -36,54 +33,9 @@ def fail(message):
     raise AssertionError(message)
 
 
-class Term(PtyTerm):
-    """calcmain on a pseudo-terminal, its output read into a pyte screen."""
-
-    def __init__(self, program, cwd, env):
-        super().__init__(program, cwd=cwd, env=env, rows=ROWS, cols=COLS)
-
-    def at_sub_menu(self):
-        return (self.text(23, 4, 12) == "WHAT NUMBER " and self.text(23, 20, len(SUB_MENU)) == SUB_MENU
-                and self.text(24, 20, len(HINT)) == HINT)
-
-
-def scheduler_env(root):
-    """The environment of a client that knows only the private scheduler."""
-    env = dict(os.environ, HOME=root, CUPS_SERVERROOT=os.path.join(root, "client"),
-               PATH=os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin")
-    for name in ("LPDEST", "PRINTER", "CUPS_SERVER", "CUPS_USER", "CUPS_ENCRYPTION"):
-        env.pop(name, None)
-    os.makedirs(env["CUPS_SERVERROOT"])
-    return env
-
-
-def start_scheduler(root, out, env):
-    """Starts the scheduler as a child of this script; returns its process."""
-    folder = os.path.join(root, "scheduler")
-    scheduler = subprocess.Popen([SCHEDULER, "serve", folder], env=env, stdin=subprocess.DEVNULL)
-    result = subprocess.run([SCHEDULER, "queue", folder, out, QUEUE], env=env, capture_output=True, text=True,
-                            timeout=60)
-    if result.returncode != 0:
-        stop_scheduler(scheduler)
-        fail("the private scheduler did not start: " + result.stderr)
-    for line in result.stdout.splitlines():
-        if line.startswith("export CUPS_SERVER="):
-            env["CUPS_SERVER"] = line[len("export CUPS_SERVER="):]
-    if "CUPS_SERVER" not in env:
-        stop_scheduler(scheduler)
-        fail("the scheduler script named no CUPS_SERVER: " + result.stdout)
-    return scheduler
-
-
-def stop_scheduler(scheduler):
-    if scheduler is None:
-        return
-    scheduler.terminate()
-    try:
-        scheduler.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        scheduler.kill()
-        scheduler.wait()
+def at_sub_menu(t):
+    return (t.text(23, 4, 12) == "WHAT NUMBER " and t.text(23, 20, len(SUB_MENU)) == SUB_MENU
+            and t.text(24, 20, len(HINT)) == HINT)
 
 
 def queue_command(env, *command):
@@ -141,7 +93,7 @@ def printer_not_ready(t, out, label):
     if t.text(23, 2, 13).strip() or t.text(23, 15 + len(NOT_READY), 79 - 14 - len(NOT_READY)).strip():
         fail("row 23 holds more than the message: %r" % t.text(23, 1, 80))
     t.child.send("k")
-    t.wait_for(t.at_sub_menu, "the sub menu after the printer message")
+    t.wait_for(lambda: at_sub_menu(t), "the sub menu after the printer message")
     if printouts(out) != known:
         fail("a printout was filed although the printer was not ready: %r" % printouts(out))
 
@@ -152,24 +104,25 @@ def run(calcmain, root):
     os.makedirs(out)
     os.makedirs(work)
     with open(os.path.join(work, "INST.DAT"), "wb") as f:
-        f.write(COLOUR_FILE)
-    env = scheduler_env(root)
+        f.write(COLOUR_SCHEME)
+    env = client_env(root)
     t = None
     scheduler = None
     try:
-        scheduler = start_scheduler(root, out, env)
-        t = Term(calcmain, work, dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        scheduler = Scheduler(os.path.join(root, "scheduler"), out, env)
+        t = PtyTerm(calcmain, cwd=work, env=dict(env, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8"),
+                    rows=ROWS, cols=COLS)
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu")
         t.child.send("1\r")
         for line, typed in enumerate(("1000", "2550", "123456", "/"), start=1):
             prompt = ("%d." % line).ljust(4)
             t.wait_for(lambda: t.text(line + 1, 2, 4) == prompt, "the prompt of tape line %d" % line)
             t.child.send(typed + "\r")
-        t.wait_for(t.at_sub_menu, "the sub menu after the total")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after the total")
 
         # A ready queue: the printout is filed byte for byte and the sub menu comes back.
         first = print_new_printout(t, out, "SHOP, MAY", [])
-        t.wait_for(t.at_sub_menu, "the sub menu after printing")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
         if t.text(2, 2, 18) != "1.           10.00" or "TOTAL:" not in t.text(1, 26, 30):
             fail("the totalled tape is no longer on the screen:\n" + t.dump())
 
@@ -183,7 +136,7 @@ def run(calcmain, root):
         # Put right, the same sub menu prints again.
         queue_command(env, "cupsaccept")
         print_new_printout(t, out, "AGAIN", [first])
-        t.wait_for(t.at_sub_menu, "the sub menu after printing again")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing again")
 
         t.child.send("4\r")
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu after the sub menu")
@@ -194,20 +147,21 @@ def run(calcmain, root):
     finally:
         if t is not None and t.child.isalive():
             t.child.close(force=True)
-        stop_scheduler(scheduler)
+        if scheduler is not None:
+            scheduler.stop()
 
 
 def main():
     calcmain = os.path.abspath(sys.argv[1])
     # Short: the scheduler's socket lies inside this folder.
-    root = tempfile.mkdtemp(prefix="calc-print.", dir="/tmp")
+    folder = TempFolder("calc-print.", "/tmp")
     try:
-        run(calcmain, root)
+        run(calcmain, folder.path)
     except AssertionError as e:
         print("FAIL:", e)
         sys.exit(1)
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        folder.remove()
     print("print e2e: ok")
 
 

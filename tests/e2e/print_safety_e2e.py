@@ -31,27 +31,14 @@ import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
-from pty_term import PtyTerm
+from private_scheduler import SCRIPT, Scheduler, client_env, with_scheduler
+from pty_term import COLOUR_SCHEME, PtyTerm
 from root_only import chosen, skip_unless_root
+from temp_folder import TempFolder
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SCHEDULER = os.path.join(HERE, "..", "cups", "private-cupsd.sh")
-# A scheduler in a new folder under TMPDIR, as a child of this shell, and a queue filing in $2
-# under the umask $1; the shell's commands follow. The folder goes when the shell ends.
-WITH_SCHEDULER = r'''
-umask "$1"
-spool=$(mktemp -d "$TMPDIR/vortellibus-print.XXXXXX")
-"$SCHEDULER" serve "$spool/scheduler" & scheduler=$!
-trap 'kill -TERM $scheduler 2>/dev/null; wait $scheduler; rm -rf "$spool"' EXIT
-eval "$("$SCHEDULER" queue "$spool/scheduler" "$2")"
-export LPDEST=tape
-shift 2
-'''
-COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 OTHER_USERS = (65534, 4242)
@@ -61,17 +48,6 @@ HANG = 60
 
 def fail(message):
     raise AssertionError(message)
-
-
-def client_env(root, **extra):
-    """An environment that knows no printer of the machine."""
-    env = dict(os.environ, HOME=root, CUPS_SERVERROOT=os.path.join(root, "client"),
-               PATH=os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin")
-    for name in ("LPDEST", "PRINTER", "CUPS_SERVER", "CUPS_USER", "CUPS_ENCRYPTION"):
-        env.pop(name, None)
-    os.makedirs(env["CUPS_SERVERROOT"], exist_ok=True)
-    env.update(extra)
-    return env
 
 
 def as_user(uid, command, env, stdin_text=None):
@@ -103,12 +79,12 @@ def scheduler_access_for(root, owner):
     others = [uid for uid in (65534, 4242, 4243) if uid != owner][:2]
     base = os.path.join(root, "owner%d" % owner)
     os.makedirs(base, mode=0o700)
-    scripts = os.path.dirname(SCHEDULER)
+    scripts = os.path.dirname(SCRIPT)
     if owner != 0:
         # A normal user's own copy of the scripts, wherever this checkout lies.
         os.chmod(root, 0o711)
         scripts = os.path.join(base, "cups")
-        shutil.copytree(os.path.dirname(SCHEDULER), scripts)
+        shutil.copytree(os.path.dirname(SCRIPT), scripts)
         for folder, _, files in os.walk(base):
             for name in [folder] + [os.path.join(folder, f) for f in files]:
                 os.chown(name, owner, owner)
@@ -123,12 +99,13 @@ def scheduler_access_for(root, owner):
     def owner_run(command, text=None):
         return subprocess.run(as_owner + command, env=env, input=text, capture_output=True, text=True, timeout=60)
 
-    scheduler = subprocess.Popen(as_owner + [scheduler_script, "serve", folder], env=env, stdin=subprocess.DEVNULL)
     try:
-        result = owner_run([scheduler_script, "queue", folder, out])
-        if result.returncode != 0:
-            fail("the scheduler of uid %d did not start: %s" % (owner, result.stderr))
-        env["CUPS_SERVER"] = os.path.join(folder, "sock", "cups.sock")
+        scheduler = Scheduler(folder, out, env, script=scheduler_script, prefix=as_owner)
+    except AssertionError as e:
+        fail("the scheduler of uid %d: %s" % (owner, e))
+    try:
+        if env["CUPS_SERVER"] != os.path.join(folder, "sock", "cups.sock"):
+            fail("the scheduler of uid %d serves on %s" % (owner, env["CUPS_SERVER"]))
         for path in (folder, os.path.join(folder, "sock")):
             st = os.lstat(path)
             if stat.S_IMODE(st.st_mode) != 0o700 or st.st_uid != owner or not stat.S_ISDIR(st.st_mode):
@@ -171,8 +148,7 @@ def scheduler_access_for(root, owner):
         if os.listdir(attacker_out):
             fail("something was filed for another user: %r" % os.listdir(attacker_out))
     finally:
-        scheduler.terminate()
-        scheduler.wait(timeout=30)
+        scheduler.stop()
     print("scheduler access, started by uid %d: ok" % owner)
 
 
@@ -188,8 +164,8 @@ def spooler_env(root):
 def print_with_scheduler(env, out, text, expected, umask):
     """One scheduler, started under the umask, prints text; waits for printout `expected`."""
     waiting = 'printf %s "$1" | lp >/dev/null && for i in $(seq 600); do [ -f "$2" ] && exit 0; sleep 0.05; done; exit 1'
-    result = subprocess.run(["bash", "-c", WITH_SCHEDULER + waiting, "sh", umask, out, text, os.path.join(out, expected)],
-                            env=dict(env, SCHEDULER=SCHEDULER), capture_output=True, text=True, timeout=120)
+    result = subprocess.run(with_scheduler(out, ["bash", "-c", waiting, "sh", text, os.path.join(out, expected)]),
+                            env=env, umask=umask, capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
         fail("the scheduler's printout %s did not land: %s" % (expected, result.stderr))
 
@@ -223,8 +199,8 @@ def printouts_never_destroyed(root):
     planted = os.path.join(out, "printout-2.txt")
     os.symlink(victim, planted)
 
-    print_with_scheduler(env, out, "FIRST\r\n", "printout-3.txt", "022")
-    print_with_scheduler(env, out, "SECOND\r\n", "printout-4.txt", "077")
+    print_with_scheduler(env, out, "FIRST\r\n", "printout-3.txt", 0o022)
+    print_with_scheduler(env, out, "SECOND\r\n", "printout-4.txt", 0o077)
 
     if printouts(out) != ["printout-1.txt", "printout-2.txt", "printout-3.txt", "printout-4.txt"]:
         fail("printouts after two runs: %r" % printouts(out))
@@ -263,9 +239,10 @@ def nothing_left_after_sigkill(root):
     os.makedirs(out)
     started = os.path.join(root, "started")
     # The command ends with the process that started it, as the scheduler does.
-    command = 'setpriv --pdeathsig HUP -- sh -c \'echo $$ >"$1.part" && mv "$1.part" "$1" && exec sleep 300\' sh "$1"'
-    run = subprocess.Popen(["bash", "-c", WITH_SCHEDULER + command, "sh", "022", out, started],
-                           env=dict(env, SCHEDULER=SCHEDULER), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    command = ["setpriv", "--pdeathsig", "HUP", "--", "sh", "-c",
+               'echo $$ >"$1.part" && mv "$1.part" "$1" && exec sleep 300', "sh", started]
+    run = subprocess.Popen(with_scheduler(out, command), env=env, umask=0o022, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     try:
         wait_until(lambda: os.path.exists(started), "the command beside the scheduler")
@@ -411,12 +388,8 @@ class FakeHandler(socketserver.StreamRequestHandler):
             self.answer(ipp_response(0, request_id, [JOB]))
 
 
-class Term(PtyTerm):
-    def __init__(self, program, cwd, env):
-        super().__init__(program, cwd=cwd, env=env, rows=25, cols=80)
-
-    def at_sub_menu(self):
-        return self.text(23, 4, 12) == "WHAT NUMBER " and self.text(23, 20, len(SUB_MENU)) == SUB_MENU
+def at_sub_menu(t):
+    return t.text(23, 4, 12) == "WHAT NUMBER " and t.text(23, 20, len(SUB_MENU)) == SUB_MENU
 
 
 def choose_print(t, label):
@@ -429,12 +402,12 @@ def hostile_servers(calcmain, root):
     work = os.path.join(root, "work")
     os.makedirs(work)
     with open(os.path.join(work, "INST.DAT"), "wb") as f:
-        f.write(COLOUR_FILE)
+        f.write(COLOUR_SCHEME)
     server = FakeServer()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     env = client_env(root, CUPS_SERVER="127.0.0.1:%d" % server.server_address[1], TERM="xterm-256color",
                      LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    t = Term(calcmain, work, env)
+    t = PtyTerm(calcmain, cwd=work, env=env, rows=25, cols=80)
     try:
         t.wait_for(lambda: t.text(21, 15, 11) == "What Number", "the main menu")
         t.child.send("1\r")
@@ -442,7 +415,7 @@ def hostile_servers(calcmain, root):
             prompt = ("%d." % line).ljust(4)
             t.wait_for(lambda: t.text(line + 1, 2, 4) == prompt, "the prompt of tape line %d" % line)
             t.child.send(typed + "\r")
-        t.wait_for(t.at_sub_menu, "the sub menu after the total")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after the total")
 
         for behaviour in ("trickle", "flood", "redirect", "close", "reset", "error", "confirm"):
             with server.lock:
@@ -453,14 +426,14 @@ def hostile_servers(calcmain, root):
             choose_print(t, label)
             if behaviour == "confirm":
                 t.wait_for(lambda: server.documents, "the confirmed printout", timeout=HANG)
-                t.wait_for(t.at_sub_menu, "the sub menu after the confirmed printout", timeout=HANG)
+                t.wait_for(lambda: at_sub_menu(t), "the sub menu after the confirmed printout", timeout=HANG)
                 if t.text(23, 15, len(NOT_READY)) == NOT_READY:
                     fail("a confirmed printout gave the printer message")
             else:
                 t.wait_for(lambda: t.text(23, 15, len(NOT_READY)) == NOT_READY,
                            "the printer message from a server that does %s" % behaviour, timeout=HANG)
                 t.child.send("k")
-                t.wait_for(t.at_sub_menu, "the sub menu after the %s server" % behaviour)
+                t.wait_for(lambda: at_sub_menu(t), "the sub menu after the %s server" % behaviour)
             with server.lock:
                 requests, documents = server.requests, list(server.documents)
             print("  %s: %d requests" % (behaviour, requests))
@@ -496,14 +469,14 @@ def main():
     failed = False
     for name, test in tests:
         # Short: sockets live inside this folder.
-        root = tempfile.mkdtemp(prefix="calc-prs.", dir="/tmp")
+        folder = TempFolder("calc-prs.", "/tmp")
         try:
-            test(root)
+            test(folder.path)
         except AssertionError as e:
             print("FAIL: %s: %s" % (name, e))
             failed = True
         finally:
-            shutil.rmtree(root, ignore_errors=True)
+            folder.remove()
     if failed:
         sys.exit(1)
     print("print safety e2e: ok")

@@ -1,15 +1,46 @@
-"""A program on a pseudo-terminal, its output fed to a terminal emulator (pyte): the
-piece the end-to-end tests share."""
+"""The one driver of the end-to-end tests: a program on a pseudo-terminal (pexpect), every byte
+it writes fed to a terminal emulator (pyte) that fills cells as a real terminal does.
+
+Every script starts its programs through PtyTerm and reads the screen back through it; what a
+script knows of its own screens lives in that script, as functions of a PtyTerm."""
+import os
+import re
+import termios
 import time
 
 import pexpect
 import pyte
 
+# The colour scheme for a colour monitor, as the set-up program writes it.
+COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
+# And for a monochrome one.
+MONOCHROME_SCHEME = b" 7 \r\n 0 \r\n 0 \r\n 7 \r\n 15 \r\n 0 \r\n 31 \r\n 0 \r\n 0 \r\n"
 
-class FullErase:
-    """For a pyte screen: pyte erases only the cells it has stored and fills deleted
-    characters with the default colours; a terminal erases every cell, and fills, in the
-    current background colour."""
+# Code page 437 as the display shows it, the control codes 0-31 and 127 as their glyphs.
+CP437 = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼" + bytes(range(32, 127)).decode("ascii") + "⌂"
+         + bytes(range(128, 256)).decode("cp437"))
+
+ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+
+
+class Screen(pyte.Screen):
+    """pyte's screen as a terminal shows it: the bright colours (SGR 90-97, 100-107) kept apart
+    from bold, and every cell erased in the current background (pyte erases only the cells it
+    has stored and fills deleted characters with the default colours)."""
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        for i, attr in enumerate(attrs):
+            if attr in (38, 48):  # an extended colour takes the rest of the parameters
+                super().select_graphic_rendition(*attrs[i:], **kwargs)
+                return
+            if 90 <= attr <= 97 or 100 <= attr <= 107:
+                side = "fg" if attr < 100 else "bg"
+                bright = "bright" + ANSI_NAMES[attr % 10]
+                self.cursor.attrs = self.cursor.attrs._replace(**{side: bright})
+            else:
+                super().select_graphic_rendition(attr, **kwargs)
+        if not attrs:
+            super().select_graphic_rendition(**kwargs)
 
     def erase_in_display(self, how=0, *args, **kwargs):
         for y in range(self.lines):
@@ -25,14 +56,53 @@ class FullErase:
             line[x] = self.cursor.attrs
 
 
-class PtyTerm:
-    """Spawns the program on a pty of the given size; every byte it writes is kept in
-    output and fed to the screen."""
+def environment(home, term="xterm-256color", lang="C.UTF-8", **extra):
+    """A small environment for a program: the path, a home, a locale and a terminal type (none
+    when term is None); extra names are added, or taken out when None."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": lang, "LC_ALL": lang}
+    if term is not None:
+        env["TERM"] = term
+    env.update(extra)
+    return {name: value for name, value in env.items() if value is not None}
 
-    def __init__(self, program, args=(), cwd=None, env=None, rows=25, cols=80, screen=None):
-        self.screen = screen if screen is not None else pyte.Screen(cols, rows)
+
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def modes_from_stty(saved):
+    """stty -g's hex fields as tcgetattr's flags and control characters."""
+    fields = [int(f, 16) for f in saved.strip().split(":")]
+    return fields[:4], fields[4:4 + termios.NCCS]
+
+
+def comparable(modes):
+    """tcgetattr's modes in the form of modes_from_stty."""
+    cc = [c[0] if isinstance(c, bytes) else c for c in modes[6]]
+    return modes[:4], cc
+
+
+def peak_memory_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"^VmHWM:\s+(\d+) kB$", f.read(), re.M).group(1))
+
+
+class PtyTerm:
+    """Spawns the program on a pty of the given size; every byte it writes is kept in output
+    and fed to the screen. A program in the C locale gets its bytes shown as they come (so the
+    line-drawing set works). While watch is set, it is called at every escape sequence of the
+    output, so no intermediate screen is missed."""
+
+    def __init__(self, program, args=(), cwd=None, env=None, rows=25, cols=80):
+        # A window that reports no size (0x0) is read back as 80x25.
+        self.screen = Screen(cols or 80, rows or 25)
         self.stream = pyte.ByteStream(self.screen)
+        locale = (env or os.environ).get("LC_ALL") or (env or os.environ).get("LANG")
+        if locale in ("C", "POSIX"):
+            self.stream.feed(b"\x1b%@")
         self.output = bytearray()
+        self.watch = None
         self.child = pexpect.spawn(program, list(args), cwd=cwd, env=env, dimensions=(rows, cols))
         self.child.delaybeforesend = None
 
@@ -44,7 +114,13 @@ class PtyTerm:
 
     def feed(self, data):
         self.output.extend(data)
-        self.stream.feed(data)
+        if self.watch is None:
+            self.stream.feed(data)
+            return
+        for piece in re.split(rb"(?=\x1b)", data):
+            if piece:
+                self.stream.feed(piece)
+                self.watch()
 
     def _read(self, timeout):
         self.feed(self.child.read_nonblocking(65536, timeout=timeout))
@@ -69,6 +145,11 @@ class PtyTerm:
     def wait_text(self, row, col, text, timeout=10):
         self.wait_for(lambda: self.text(row, col, len(text)) == text, f"{text!r} at {row},{col}", timeout)
 
+    def read_bytes(self, count):
+        """Reads until at least count more bytes have come (or the output ends)."""
+        goal = len(self.output) + count
+        self.wait_for(lambda: len(self.output) >= goal or not self.child.isalive(), f"{count} bytes")
+
     def read_to_end(self, timeout=10):
         """Reads the output up to its end, leaving the pty open."""
         deadline = time.monotonic() + timeout
@@ -86,6 +167,22 @@ class PtyTerm:
         self.child.close()
         return self.child.exitstatus
 
+    def end_modes(self, timeout=10):
+        """Reads to the end of the output; returns the pty's terminal modes (tcgetattr's) as the
+        program left them. The status is then in child.exitstatus and child.signalstatus."""
+        self.read_to_end(timeout)
+        modes = self.modes()
+        self.child.close()
+        return modes
+
+    def modes(self):
+        return termios.tcgetattr(self.child.child_fd)
+
+    def resize(self, rows, cols):
+        """The window changed to rows x cols, the screen with it."""
+        self.child.setwinsize(rows, cols)
+        self.screen.resize(rows, cols)
+
     def send(self, keys):
         self.child.send(keys)
 
@@ -95,6 +192,27 @@ class PtyTerm:
 
     def cell(self, row, col):
         return self.screen.buffer[row - 1][col - 1]
+
+    def colours(self, row, col):
+        """The foreground and background a cell shows (swapped when it is reversed)."""
+        c = self.cell(row, col)
+        return (c.bg, c.fg) if c.reverse else (c.fg, c.bg)
+
+    def cells(self, top=0, left=0, rows=25, cols=80):
+        """Every cell of the rows x cols block at top, left (0-based), each with its look."""
+        return [[(c.data, c.fg, c.bg, c.bold, c.reverse, c.underscore)
+                 for c in (self.screen.buffer[y][x] for x in range(left, left + cols))]
+                for y in range(top, top + rows)]
+
+    def cursor_at(self, row, col):
+        return (self.screen.cursor.y, self.screen.cursor.x) == (row - 1, col - 1)
+
+    def blank_but(self, row=None):
+        """Whether every row but the given one shows nothing."""
+        return all(line.strip() == "" for i, line in enumerate(self.screen.display) if row is None or i != row - 1)
+
+    def peak_memory_kib(self):
+        return peak_memory_kib(self.child.pid)
 
     def dump(self):
         return "\n".join(self.screen.display)

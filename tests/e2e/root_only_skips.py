@@ -11,9 +11,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 from root_only import SKIPPED, skip_unless_root
+from temp_folder import TempFolder
 
 NORMAL_USER = 65534
 HANG = 120
@@ -60,7 +60,8 @@ def check(test):
     """None when the test skipped as a normal user, naming root; else what went wrong."""
     if property_of(test, "SKIP_RETURN_CODE") != SKIPPED:
         return f"its skip status is {property_of(test, 'SKIP_RETURN_CODE')}, not {SKIPPED}"
-    folder = tempfile.mkdtemp(prefix="calc-root-only.", dir="/tmp")
+    made = TempFolder("calc-root-only.", "/tmp")
+    folder = made.path
     try:
         os.chmod(folder, 0o755)
         command = readable_copy(test["command"], folder)
@@ -69,7 +70,7 @@ def check(test):
                               + command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=HANG)
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        made.remove()
     said = (done.stdout + done.stderr).decode(errors="replace")
     if done.returncode != SKIPPED:
         return f"exit status {done.returncode}, not {SKIPPED}: {said[-400:]}"

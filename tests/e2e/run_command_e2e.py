@@ -40,15 +40,14 @@ import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 
-from pty_term import PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm
 from root_only import skip_unless_root
+from temp_folder import TempFolder
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
-COLOUR_FILE = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 OTHER = 4242
 PAGES = ("profasc", "CHARTASC", "EVALASC")
 
@@ -121,47 +120,52 @@ class Tree:
         return os.path.exists(self.marks) and os.path.getsize(self.marks) > 0
 
 
-class Term(PtyTerm):
-    def __init__(self, program, args, cwd, env):
-        super().__init__(program, args, cwd=cwd, env=env, rows=25, cols=80)
+def start(program, args, cwd, env):
+    return PtyTerm(program, args, cwd=cwd, env=env, rows=25, cols=80)
 
-    def at_sub_menu(self):
-        return self.text(23, 4, 12) == "WHAT NUMBER " and self.text(23, 20, len(SUB_MENU)) == SUB_MENU
 
-    def at_main_menu(self):
-        return self.text(21, 15, 11) == "What Number"
+def at_sub_menu(t):
+    return t.text(23, 4, 12) == "WHAT NUMBER " and t.text(23, 20, len(SUB_MENU)) == SUB_MENU
 
-    def start_through_monsetup(self):
-        self.wait_for(lambda: self.text(10, 10, 39) == "ENTER M FOR MONOCHROME OR C FOR COLOR ?",
-                      "the monitor question")
-        self.child.send("c\r")
-        self.wait_for(lambda: "PRESS ANY KEY" in self.text(10, 16, 13), "the start message")
-        self.child.send(" ")
-        self.wait_for(self.at_main_menu, "the main menu")
 
-    def total_tape(self):
-        self.child.send("1\r")
-        for line, typed in enumerate(("1000", "2550", "/"), start=1):
-            prompt = ("%d." % line).ljust(4)
-            self.wait_for(lambda: self.text(line + 1, 2, 4) == prompt, "the prompt of tape line %d" % line)
-            self.child.send(typed + "\r")
-        self.wait_for(self.at_sub_menu, "the sub menu after the total")
+def at_main_menu(t):
+    return t.text(21, 15, 11) == "What Number"
 
-    def choose_print(self, label):
-        self.child.send("5\r")
-        self.wait_for(lambda: self.text(23, 5, 16) == "LABEL FOR TAPE: ", "the label question")
-        self.child.send(label + "\r")
-        # The label's prompt leaves the row; the sub menu or the message comes back.
-        self.wait_for(lambda: self.text(23, 5, 16) != "LABEL FOR TAPE: ", "the end of the printout", timeout=30)
 
-    def not_ready(self, label):
-        self.choose_print(label)
-        self.wait_for(lambda: self.text(23, 15, len(NOT_READY)) == NOT_READY, "the printer message after " + label)
-        self.child.send("k")
-        self.wait_for(self.at_sub_menu, "the sub menu after the printer message")
+def start_through_monsetup(t):
+    t.wait_for(lambda: t.text(10, 10, 39) == "ENTER M FOR MONOCHROME OR C FOR COLOR ?", "the monitor question")
+    t.send("c\r")
+    t.wait_for(lambda: "PRESS ANY KEY" in t.text(10, 16, 13), "the start message")
+    t.send(" ")
+    t.wait_for(lambda: at_main_menu(t), "the main menu")
 
-    def stderr_text(self):
-        return bytes(self.output).decode("utf-8", "replace")
+
+def total_tape(t):
+    t.send("1\r")
+    for line, typed in enumerate(("1000", "2550", "/"), start=1):
+        prompt = ("%d." % line).ljust(4)
+        t.wait_for(lambda: t.text(line + 1, 2, 4) == prompt, "the prompt of tape line %d" % line)
+        t.send(typed + "\r")
+    t.wait_for(lambda: at_sub_menu(t), "the sub menu after the total")
+
+
+def choose_print(t, label):
+    t.send("5\r")
+    t.wait_for(lambda: t.text(23, 5, 16) == "LABEL FOR TAPE: ", "the label question")
+    t.send(label + "\r")
+    # The label's prompt leaves the row; the sub menu or the message comes back.
+    t.wait_for(lambda: t.text(23, 5, 16) != "LABEL FOR TAPE: ", "the end of the printout", timeout=30)
+
+
+def not_ready(t, label):
+    choose_print(t, label)
+    t.wait_for(lambda: t.text(23, 15, len(NOT_READY)) == NOT_READY, "the printer message after " + label)
+    t.send("k")
+    t.wait_for(lambda: at_sub_menu(t), "the sub menu after the printer message")
+
+
+def stderr_text(t):
+    return bytes(t.output).decode("utf-8", "replace")
 
 
 # 1. ------------------------------------------------------------------------------------
@@ -170,20 +174,20 @@ def nothing_lost_at_the_end(tree):
     work = tree.work()
     env = tree.env()
     for n in range(1, 101):
-        t = Term(tree.run, [], tree.root, env)
+        t = start(tree.run, [], tree.root, env)
         try:
-            t.start_through_monsetup()
-            t.total_tape()
+            start_through_monsetup(t)
+            total_tape(t)
             label = "TAPE %d" % n
-            t.choose_print(label)
-            t.wait_for(t.at_sub_menu, "the sub menu after printing " + label)
+            choose_print(t, label)
+            t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing " + label)
             if n <= 50:
                 t.child.send("4\r5\r")
                 status = t.wait_end(timeout=30)
                 if status != 0:
                     fail("run %d ended with status %r after QUIT" % (n, status))
-                if "calcmain: 1 printout filed in %s\r\n" % work not in t.stderr_text():
-                    fail("run %d did not say where it filed the printout: %r" % (n, t.stderr_text()[-300:]))
+                if "calcmain: 1 printout filed in %s\r\n" % work not in stderr_text(t):
+                    fail("run %d did not say where it filed the printout: %r" % (n, stderr_text(t)[-300:]))
             else:
                 t.child.close(force=False)  # the terminal hangs up
                 deadline = time.monotonic() + 30
@@ -233,14 +237,14 @@ def earlier_files_and_links_kept(tree):
         f.write(b"VICTIM\r\n")
     os.symlink(victim, os.path.join(work, "printout-2.txt"))
     os.symlink(os.path.join(tree.root, "absent"), os.path.join(work, "printout-4.txt"))
-    t = Term(tree.run, [], tree.root, tree.env())
+    t = start(tree.run, [], tree.root, tree.env())
     try:
-        t.start_through_monsetup()
-        t.total_tape()
-        t.choose_print("FIRST")
-        t.wait_for(t.at_sub_menu, "the sub menu after printing")
-        t.choose_print("SECOND")
-        t.wait_for(t.at_sub_menu, "the sub menu after printing again")
+        start_through_monsetup(t)
+        total_tape(t)
+        choose_print(t, "FIRST")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
+        choose_print(t, "SECOND")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing again")
         t.child.send("4\r5\r")
         if t.wait_end(timeout=30) != 0:
             fail("the run did not end well")
@@ -264,10 +268,10 @@ def calcmain_in(tree, folder, args, env):
     work = os.path.join(tree.root, "calcmain-work")
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "INST.DAT"), "wb") as f:
-        f.write(COLOUR_FILE)
-    t = Term(os.path.join(tree.path, "build", "calcmain"), args, work, env)
-    t.wait_for(t.at_main_menu, "the main menu")
-    t.total_tape()
+        f.write(COLOUR_SCHEME)
+    t = start(os.path.join(tree.path, "build", "calcmain"), args, work, env)
+    t.wait_for(lambda: at_main_menu(t), "the main menu")
+    total_tape(t)
     return t
 
 
@@ -277,16 +281,16 @@ def folder_not_ready(tree):
     # The option wins over the environment.
     t = calcmain_in(tree, out, ["--print-folder", out], env)
     try:
-        t.not_ready("MISSING")
+        not_ready(t, "MISSING")
         os.mkdir(out)
         if os.geteuid() != 0:
             os.chmod(out, 0o500)
-            t.not_ready("NOT WRITABLE")
+            not_ready(t, "NOT WRITABLE")
             if os.listdir(out):
                 fail("a printout was filed in a folder that may not be written")
             os.chmod(out, 0o700)
-        t.choose_print("THERE")
-        t.wait_for(t.at_sub_menu, "the sub menu after printing")
+        choose_print(t, "THERE")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
         t.child.send("4\r5\r")
         if t.wait_end(timeout=30) != 0:
             fail("calcmain did not end well")
@@ -312,12 +316,12 @@ def monsetup_hands_the_folder_on(tree):
     work = os.path.join(tree.root, "monsetup-work")
     os.mkdir(work)
     env = tree.env(PRINTER="tape", LPDEST="tape", VORTELLIBUS_PRINT_FOLDER=os.path.join(tree.root, "elsewhere"))
-    t = Term(os.path.join(tree.path, "build", "monsetup"), ["--print-folder", out], work, env)
+    t = start(os.path.join(tree.path, "build", "monsetup"), ["--print-folder", out], work, env)
     try:
-        t.start_through_monsetup()
-        t.total_tape()
-        t.choose_print("HANDED ON")
-        t.wait_for(t.at_sub_menu, "the sub menu after printing")
+        start_through_monsetup(t)
+        total_tape(t)
+        choose_print(t, "HANDED ON")
+        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
         t.child.send("4\r5\r")
         if t.wait_end(timeout=30) != 0:
             fail("the run did not end well")
@@ -325,7 +329,7 @@ def monsetup_hands_the_folder_on(tree):
         t.close()
     if os.listdir(out) != ["printout-1.txt"] or not is_printout(read(os.path.join(out, "printout-1.txt")), "HANDED ON"):
         fail("the folder handed on holds %r" % os.listdir(out))
-    if "calcmain: 1 printout filed in %s\r\n" % out not in t.stderr_text():
+    if "calcmain: 1 printout filed in %s\r\n" % out not in stderr_text(t):
         fail("calcmain did not say where it filed the printout")
     print("monsetup hands the folder on: ok")
 
@@ -349,10 +353,10 @@ def program_processes(tree):
 def sigterm_ends_it(tree):
     env = tree.env()
     tmp_before = set(os.listdir(env["TMPDIR"]))
-    t = Term(tree.run, [], tree.root, env)
+    t = start(tree.run, [], tree.root, env)
     try:
-        t.start_through_monsetup()
-        t.total_tape()
+        start_through_monsetup(t)
+        total_tape(t)
         started = time.monotonic()
         t.child.kill(signal.SIGTERM)
         t.read_to_end(timeout=5)
@@ -448,18 +452,18 @@ def full_and_read_only_folder(tree):
             os.close(fd)
         t = calcmain_in(tree, mount, ["--print-folder=" + mount], tree.env())
         try:
-            t.not_ready("FULL")
+            not_ready(t, "FULL")
             if sorted(os.listdir(mount)) != ["filler"]:
                 fail("a full folder holds %r" % os.listdir(mount))
             # Room for the printout, but not for anything much bigger: written before it is named.
             os.truncate(filler, max(os.path.getsize(filler) - 8192, 0))
-            t.choose_print("ROOM")
-            t.wait_for(t.at_sub_menu, "the sub menu after printing")
+            choose_print(t, "ROOM")
+            t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
             if sorted(os.listdir(mount)) != ["filler", "printout-1.txt"] or \
                     not is_printout(read(os.path.join(mount, "printout-1.txt")), "ROOM"):
                 fail("after room was made the folder holds %r" % os.listdir(mount))
             subprocess.run(["mount", "-o", "remount,ro", mount], check=True)
-            t.not_ready("READ ONLY")
+            not_ready(t, "READ ONLY")
             t.child.send("4\r5\r")
             t.wait_end(timeout=30)
         finally:
@@ -516,7 +520,8 @@ def main():
               ("SIGTERM ends the program", sigterm_ends_it),
               ("working folders refused", working_folder_refused)))
     failed = False
-    root = tempfile.mkdtemp(prefix="calc-run.", dir="/tmp")
+    folder = TempFolder("calc-run.", "/tmp")
+    root = folder.path
     try:
         tree = Tree(root, source, programs)
         os.makedirs(tree.work(), mode=0o700, exist_ok=True) if as_root else None
@@ -527,7 +532,7 @@ def main():
                 print("FAIL: %s: %s" % (name, e))
                 failed = True
     finally:
-        shutil.rmtree(root, ignore_errors=True)
+        folder.remove()
     if failed:
         sys.exit(1)
     print("run command e2e: ok")

@@ -9,74 +9,62 @@ import os
 import re
 import signal
 import sys
-import tempfile
-import termios
 import unittest
 
-from pty_term import FullErase, PtyTerm
-from terminal_e2e import Screen
+from pty_term import COLOUR_SCHEME, PtyTerm, comparable, environment, modes_from_stty, write_file
+from temp_folder import temp_folder
 
 CALCMAIN = None
 TRIALS = 20
-
-COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 
 ALTERNATE = 1049 << 5  # how pyte keeps a private mode
 ENTER_ALTERNATE = b"\x1b[?1049h"
 LEAVE_ALTERNATE = b"\x1b[?1049l"
 SHOW_CURSOR = b"\x1b[?25h"
 ESCAPE_SEQUENCE = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|[()][0-9A-Za-z]|[=>78])")
+PROMPT = "SHELL> "
 
 
-class FullScreen(FullErase, Screen):
-    pass
-
-
-def modes_from_stty(saved):
-    """stty -g's hex fields as tcgetattr's flags and control characters."""
-    fields = [int(f, 16) for f in saved.strip().split(":")]
-    return fields[:4], fields[4:4 + termios.NCCS]
-
-
-def comparable(modes):
-    cc = [c[0] if isinstance(c, bytes) else c for c in modes[6]]
-    return modes[:4], cc
-
-
-def environment(home):
-    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "TERM": "xterm-256color",
-            "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
-
-
-def write_file(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-class Calcmain(PtyTerm):
+def start_calcmain(folder):
     """calcmain on its own pty, started through a shell that records the line settings it
-    hands over (a few of them not the pty's defaults) and then becomes calcmain."""
+    hands over (a few of them not the pty's defaults) in .modes and then becomes calcmain."""
+    write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
+    script = 'ulimit -c 0; stty ixany erase ^H && stty -g > .modes && exec "$0"'
+    return PtyTerm("/bin/sh", ["-c", script, CALCMAIN], cwd=folder, env=environment(folder))
 
-    def __init__(self, folder):
-        self.folder = folder
-        write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
-        script = 'ulimit -c 0; stty ixany erase ^H && stty -g > .modes && exec "$0"'
-        super().__init__("/bin/sh", ["-c", script, CALCMAIN], cwd=folder, env=environment(folder),
-                         screen=FullScreen(80, 25))
 
-    def modes_before(self):
-        with open(os.path.join(self.folder, ".modes")) as f:
-            return modes_from_stty(f.read())
+def modes_before(folder):
+    with open(os.path.join(folder, ".modes")) as f:
+        return modes_from_stty(f.read())
 
-    def wait_main_menu(self):
-        # The frame is complete when the cursor shows after the prompt.
-        self.wait_for(lambda: self.text(11, 36, 9) == "Main Menu" and not self.screen.cursor.hidden
-                      and (self.screen.cursor.y, self.screen.cursor.x) == (20, 26), "the main menu")
 
-    def read_bytes(self, count):
-        """Reads until at least count more bytes have come (or the output ends)."""
-        goal = len(self.output) + count
-        self.wait_for(lambda: len(self.output) >= goal or not self.child.isalive(), f"{count} bytes")
+def wait_main_menu(pty):
+    # The frame is complete when the cursor shows after the prompt.
+    pty.wait_for(lambda: pty.text(11, 36, 9) == "Main Menu" and not pty.screen.cursor.hidden
+                 and pty.cursor_at(21, 27), "the main menu")
+
+
+def start_shell(folder):
+    """An interactive bash with job control on the pty."""
+    env = environment(folder, PS1=PROMPT, HISTFILE="/dev/null")
+    return PtyTerm("/bin/bash", ["--norc", "--noprofile", "-i"], cwd=folder, env=env)
+
+
+def at_prompt(sh):
+    y, x = sh.screen.cursor.y, sh.screen.cursor.x
+    return x == len(PROMPT) and sh.screen.display[y].startswith(PROMPT)
+
+
+def wait_prompt(sh, prompts_before):
+    """Waits for a prompt after the prompts_before ones already shown."""
+    sh.wait_for(lambda: sh.output.count(PROMPT.encode()) > prompts_before and at_prompt(sh), "the shell prompt")
+
+
+def run_at_prompt(sh, command):
+    """Types a command at the prompt and waits for the next prompt."""
+    prompts = sh.output.count(PROMPT.encode())
+    sh.send(command + "\r")
+    wait_prompt(sh, prompts)
 
 
 class RestoreChecks(unittest.TestCase):
@@ -99,16 +87,15 @@ class EndingSignalsTest(RestoreChecks):
     """Each signal, TRIALS times, at four kinds of moment; SIGINT half the time typed as Ctrl-C."""
 
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
+        self.tmp = temp_folder(self)
 
     def trial(self, sig, n):
-        folder = os.path.join(self.tmp.name, f"{sig.name}.{n}")
+        folder = os.path.join(self.tmp, f"{sig.name}.{n}")
         os.mkdir(folder)
-        pty = Calcmain(folder)
+        pty = start_calcmain(folder)
         self.addCleanup(pty.close)
-        pty.wait_main_menu()
-        before = pty.modes_before()
+        wait_main_menu(pty)
+        before = modes_before(folder)
         moment = n % 4
         typed = ""
         if moment == 1:  # idle on a page with the cursor hidden
@@ -126,9 +113,7 @@ class EndingSignalsTest(RestoreChecks):
             pty.send("\x03")
         else:
             pty.child.kill(sig)
-        pty.read_to_end()
-        after = comparable(termios.tcgetattr(pty.child.child_fd))
-        pty.child.close()
+        after = comparable(pty.end_modes())
         what = f"{sig.name} trial {n} (moment {moment})"
         self.assertEqual(pty.child.signalstatus, sig, what)
         self.assertEqual(after, before, f"{what}: line settings not restored")
@@ -142,53 +127,21 @@ class EndingSignalsTest(RestoreChecks):
             self.setUp()
 
 
-class Shell(PtyTerm):
-    """An interactive bash with job control on the pty."""
-    PROMPT = "SHELL> "
-
-    def __init__(self, folder):
-        env = environment(folder)
-        env.update({"PS1": self.PROMPT, "HISTFILE": "/dev/null"})
-        super().__init__("/bin/bash", ["--norc", "--noprofile", "-i"], cwd=folder, env=env,
-                         screen=FullScreen(80, 25))
-
-    def at_prompt(self):
-        y, x = self.screen.cursor.y, self.screen.cursor.x
-        return x == len(self.PROMPT) and self.screen.display[y].startswith(self.PROMPT)
-
-    def wait_prompt(self, prompts_before):
-        """Waits for a prompt after the prompts_before ones already shown."""
-        self.wait_for(lambda: self.output.count(self.PROMPT.encode()) > prompts_before and self.at_prompt(),
-                      "the shell prompt")
-
-    def run(self, command):
-        """Types a command at the prompt and waits for the next prompt."""
-        prompts = self.output.count(self.PROMPT.encode())
-        self.send(command + "\r")
-        self.wait_prompt(prompts)
-
-    def cells(self):
-        return [[(c.data, c.fg, c.bg, c.reverse, c.bold) for c in (self.screen.buffer[y][x] for x in range(80))]
-                for y in range(25)]
-
-
 class SuspendTest(RestoreChecks):
     def test_stop_and_fg_under_a_job_control_shell(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
+        folder = temp_folder(self)
 
         def saved(name):
-            with open(os.path.join(folder.name, name)) as f:
+            with open(os.path.join(folder, name)) as f:
                 return f.read()
 
-        write_file(os.path.join(folder.name, "INST.DAT"), COLOUR_SCHEME)
-        sh = Shell(folder.name)
+        write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
+        sh = start_shell(folder)
         self.addCleanup(sh.close)
-        sh.wait_prompt(0)
-        sh.run("stty -g > before")
+        wait_prompt(sh, 0)
+        run_at_prompt(sh, "stty -g > before")
         sh.send(f"{CALCMAIN}\r")
-        cursor_at = lambda row, col: (sh.screen.cursor.y, sh.screen.cursor.x) == (row - 1, col - 1)
-        menu = lambda: sh.text(11, 36, 9) == "Main Menu" and cursor_at(21, 27)
+        menu = lambda: sh.text(11, 36, 9) == "Main Menu" and sh.cursor_at(21, 27)
 
         def leave_tape():  # the sub menu empties the type-ahead before its prompt
             sh.send("/\r")
@@ -200,7 +153,7 @@ class SuspendTest(RestoreChecks):
             ("main menu", leave_tape, menu),
             ("instruction page", lambda: sh.send("4\r"), lambda: sh.text(23, 2, 25) == "PRESS ANY KEY TO CONTINUE"),
             ("tape with an amount", lambda: sh.send("xxx1\r150\r"),
-             lambda: sh.text(2, 2, 18) == "1.            1.50" and cursor_at(3, 6)),
+             lambda: sh.text(2, 2, 18) == "1.            1.50" and sh.cursor_at(3, 6)),
         ]
         for turn in (1, 2, 3):
             for name, keys, shown in screens:
@@ -210,14 +163,14 @@ class SuspendTest(RestoreChecks):
                 sh.wait_for(shown, what)
                 cursor = (sh.screen.cursor.x, sh.screen.cursor.y, sh.screen.cursor.hidden)
                 drawn = sh.cells()
-                start, prompts = len(sh.output), sh.output.count(Shell.PROMPT.encode())
+                start, prompts = len(sh.output), sh.output.count(PROMPT.encode())
                 sh.send("\x1a")
-                sh.wait_prompt(prompts)
+                wait_prompt(sh, prompts)
                 # What calcmain wrote ends where the shell's job report begins.
                 report = sh.output.find(b"[1]+  Stopped", start)
                 self.assertGreater(report, start, what)
                 self.assertPutBack(bytes(sh.output[:report]), sh.screen, what, since=start)
-                sh.run("stty -g > stopped")
+                run_at_prompt(sh, "stty -g > stopped")
                 self.assertEqual(saved("stopped"), saved("before"), f"{what}: line settings while stopped")
                 sh.screen.reset()  # forget what is shown: only a full repaint brings it back
                 sh.send("fg\r")
@@ -225,10 +178,10 @@ class SuspendTest(RestoreChecks):
                 self.assertEqual((sh.screen.cursor.x, sh.screen.cursor.y, sh.screen.cursor.hidden), cursor, what)
         leave_tape()
         sh.wait_for(menu, "the main menu")
-        prompts = sh.output.count(Shell.PROMPT.encode())
+        prompts = sh.output.count(PROMPT.encode())
         sh.send("5\r")
-        sh.wait_prompt(prompts)
-        sh.run("echo status $? && stty -g > after")
+        wait_prompt(sh, prompts)
+        run_at_prompt(sh, "echo status $? && stty -g > after")
         self.assertIn("status 0", "".join(sh.screen.display))
         self.assertEqual(saved("after"), saved("before"), "line settings after the end")
 

@@ -7,19 +7,15 @@ were before the run.
 usage: syscall_faults_e2e.py CALCMAIN MONSETUP FAIL_RESTORE [unittest arguments]
 """
 import os
-import re
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import termios
 import time
 import unittest
 
-from pty_term import FullErase, PtyTerm
-from signals_e2e import COLOUR_SCHEME, comparable, environment, modes_from_stty, write_file
-from terminal_e2e import Screen
+from pty_term import COLOUR_SCHEME, PtyTerm, comparable, environment, modes_from_stty, write_file
+from temp_folder import temp_folder
 
 CALCMAIN = None
 MONSETUP = None
@@ -30,56 +26,46 @@ TAPE = [("150", "1.50"), ("2500", "25.00"), ("1234", "12.34"), ("", "12.34"), ("
 TOTAL = "52.17"
 
 
-class FullScreen(FullErase, Screen):
-    pass
-
-
 def strace_works():
     return shutil.which("strace") is not None and subprocess.run(
         ["strace", "-o", os.devnull, "true"], capture_output=True).returncode == 0
 
 
-class Run(PtyTerm):
+def start_run(folder, command, limits="", extra_env=None):
     """A program started through a shell that records the line settings (a few of them not the
     pty's defaults) in .modes, applies the limits and then becomes the command."""
-
-    def __init__(self, folder, command, limits="", extra_env=None):
-        self.folder = folder
-        write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
-        script = f'ulimit -c 0; stty ixany erase ^H && stty -g > .modes && {limits} exec "$@"'
-        env = dict(environment(folder), **(extra_env or {}))
-        super().__init__("/bin/bash", ["-c", script, "run"] + command, cwd=folder,
-                         env=env, screen=FullScreen(80, 25))
-
-    def modes_before(self):
-        with open(os.path.join(self.folder, ".modes")) as f:
-            return modes_from_stty(f.read())
-
-    def end(self, timeout=20):
-        """Reads to the end; the line settings left behind, comparable with modes_before."""
-        self.read_to_end(timeout)
-        after = comparable(termios.tcgetattr(self.child.child_fd))
-        self.child.close()
-        return after
+    write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
+    script = f'ulimit -c 0; stty ixany erase ^H && stty -g > .modes && {limits} exec "$@"'
+    env = dict(environment(folder), **(extra_env or {}))
+    return PtyTerm("/bin/bash", ["-c", script, "run"] + command, cwd=folder, env=env)
 
 
 class FaultTestCase(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
+        self.tmp = temp_folder(self)
         self.runs = 0
+        self.folders = {}
 
     def start(self, command, limits="", extra_env=None):
         self.runs += 1
-        folder = os.path.join(self.tmp.name, str(self.runs))
+        folder = os.path.join(self.tmp, str(self.runs))
         os.mkdir(folder)
-        run = Run(folder, command, limits, extra_env)
+        run = start_run(folder, command, limits, extra_env)
         self.addCleanup(run.close)
+        self.folders[run] = folder
         return run
+
+    def modes_before(self, run):
+        with open(os.path.join(self.folders[run], ".modes")) as f:
+            return modes_from_stty(f.read())
+
+    def end(self, run, timeout=20):
+        """Reads to the end; the line settings left behind, comparable with modes_before."""
+        return comparable(run.end_modes(timeout))
 
     def traced(self, program, *options):
         """strace's command line for the program, its log kept in the test's folder."""
-        log = os.path.join(self.tmp.name, f"trace.{self.runs + 1}")
+        log = os.path.join(self.tmp, f"trace.{self.runs + 1}")
         return ["strace", "-f", "-o", log] + list(options) + [program], log
 
     def answer_monsetup(self, run):
@@ -114,8 +100,8 @@ class FaultTestCase(unittest.TestCase):
         run.send("4\r")
 
     def assertEndsRestored(self, run, what, status=0):
-        after = run.end()
-        before = run.modes_before()
+        after = self.end(run)
+        before = self.modes_before(run)
         self.assertEqual(run.child.exitstatus, status, f"{what}\n{run.dump()}")
         self.assertEqual(after, before, f"{what}: line settings not as before the run")
 
@@ -146,9 +132,9 @@ class StuckTerminalTest(FaultTestCase):
         while run.child.isalive() and time.monotonic() < deadline:
             time.sleep(0.5)
         self.assertFalse(run.child.isalive(), "still waiting for a terminal that takes nothing")
-        after = run.end()
+        after = self.end(run)
         self.assertEqual(run.child.signalstatus, signal.SIGHUP)
-        self.assertEqual(after, run.modes_before(), "line settings not as before the run")
+        self.assertEqual(after, self.modes_before(run), "line settings not as before the run")
 
 
 @unittest.skipUnless(strace_works(), "strace cannot trace here")
@@ -172,11 +158,11 @@ class InjectedFaultTest(FaultTestCase):
 
     def test_input_output_error_on_a_frame_ends_as_a_hang_up(self):
         # The second write to the terminal is the first frame (the first one is the library's start).
-        log = os.path.join(self.tmp.name, "eio.log")
+        log = os.path.join(self.tmp, "eio.log")
         run = self.start(["bash", "-c", 'exec strace -f -P "$(tty)" -o "$0" -e trace=write "$@"', log,
                           "-einject=write:error=EIO:when=2", CALCMAIN])
-        after = run.end()
-        before = run.modes_before()
+        after = self.end(run)
+        before = self.modes_before(run)
         with open(log) as f:
             self.assertIn("EIO (Input/output error) (INJECTED)", f.read())
         self.assertEqual(run.child.signalstatus, signal.SIGHUP, run.dump())
@@ -184,7 +170,7 @@ class InjectedFaultTest(FaultTestCase):
 
     def test_a_frame_cut_short_is_painted_again_whole(self):
         # The first frame's write fails for want of room; the main menu must still show whole.
-        log = os.path.join(self.tmp.name, "enospc.log")
+        log = os.path.join(self.tmp, "enospc.log")
         run = self.start(["bash", "-c", 'exec strace -f -P "$(tty)" -o "$0" -e trace=write "$@"', log,
                           "-einject=write:error=ENOSPC:when=2", CALCMAIN])
         self.assertMainMenu(run, "a frame cut short")
@@ -198,7 +184,7 @@ class InjectedFaultTest(FaultTestCase):
         tcsetattr counts them); the line settings must still end as they were."""
         for fault, count in faults:
             what = f"{fault} on {count} restores of {os.path.basename(program)}"
-            log = os.path.join(self.tmp.name, f"{fault}.{count}.log")
+            log = os.path.join(self.tmp, f"{fault}.{count}.log")
             run = self.start([program], extra_env={
                 "LD_PRELOAD": FAIL_RESTORE,
                 "CALC_FAIL": f"{os.path.basename(program)}:restore:1:{count}:{fault}",

@@ -10,97 +10,14 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import termios
 import unittest
 
-import pyte
-
-from pty_term import PtyTerm
+from e2e_cases import TerminalTestCase
+from pty_term import CP437
+from temp_folder import temp_folder
 
 CALCMAIN = None
 DRIVER = None
-
-# The colour scheme for a colour monitor, as the set-up program writes it.
-COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
-
-# Code page 437 as the display shows it, the control codes 0-31 and 127 as their glyphs.
-CP437 = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼" + bytes(range(32, 127)).decode("ascii") + "⌂"
-         + bytes(range(128, 256)).decode("cp437"))
-
-ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
-
-
-class Screen(pyte.Screen):
-    """pyte's screen, keeping the bright colours (SGR 90-97, 100-107) apart from bold."""
-
-    def select_graphic_rendition(self, *attrs, **kwargs):
-        for i, attr in enumerate(attrs):
-            if attr in (38, 48):  # an extended colour takes the rest of the parameters
-                super().select_graphic_rendition(*attrs[i:], **kwargs)
-                return
-            if 90 <= attr <= 97 or 100 <= attr <= 107:
-                side = "fg" if attr < 100 else "bg"
-                bright = "bright" + ANSI_NAMES[attr % 10]
-                self.cursor.attrs = self.cursor.attrs._replace(**{side: bright})
-            else:
-                super().select_graphic_rendition(attr, **kwargs)
-        if not attrs:
-            super().select_graphic_rendition(**kwargs)
-
-
-class Pty(PtyTerm):
-    """A program in a folder of its own, with the colour file, a terminal type and a locale."""
-
-    def __init__(self, program, args=(), term="xterm-256color", lang="C.UTF-8", rows=25, cols=80,
-                 scheme=COLOUR_SCHEME):
-        self.folder = tempfile.TemporaryDirectory()
-        if scheme is not None:
-            with open(os.path.join(self.folder.name, "INST.DAT"), "wb") as f:
-                f.write(scheme)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder.name,
-               "LANG": lang, "LC_ALL": lang}
-        if term is not None:
-            env["TERM"] = term
-        super().__init__(program, args, cwd=self.folder.name, env=env, rows=rows, cols=cols,
-                         screen=Screen(cols, rows))
-        if lang == "C":
-            self.stream.feed(b"\x1b%@")  # bytes as they come, so the line-drawing set works
-
-    def close(self):
-        super().close()
-        self.folder.cleanup()
-
-    def wait_end(self, timeout=10):
-        """Reads to the end of the output; returns the pty's terminal modes as the program left them."""
-        self.read_to_end(timeout)
-        modes = termios.tcgetattr(self.child.child_fd)
-        self.child.close()
-        return modes
-
-
-class TerminalTestCase(unittest.TestCase):
-    def start(self, program, *args, **kwargs):
-        pty = Pty(program, args, **kwargs)
-        self.addCleanup(pty.close)
-        return pty
-
-    def assertRestored(self, pty, modes, alternate_screen=True):
-        """The terminal is as the shell left it: normal screen, cursor shown, line input and echo."""
-        out = bytes(pty.output)
-        if alternate_screen:
-            self.assertIn(b"\x1b[?1049l", out[-200:], "alternate screen not left at the end")
-            self.assertGreater(out.rfind(b"\x1b[?1049l"), out.rfind(b"\x1b[?1049h"))
-        self.assertFalse(pty.screen.cursor.hidden, "cursor left hidden")
-        self.assertTrue(modes[3] & termios.ECHO, "echo left off")
-        self.assertTrue(modes[3] & termios.ICANON, "line input left off")
-        self.assertTrue(modes[0] & termios.IXON, "flow control left off")
-
-    def wait_main_menu(self, pty, top=0, left=0):
-        # The frame is complete when the cursor shows after the prompt. In a larger window
-        # the screen stands top rows down and left columns in.
-        pty.wait_for(lambda: pty.text(top + 11, left + 36, 9) == "Main Menu" and not pty.screen.cursor.hidden
-                     and (pty.screen.cursor.y, pty.screen.cursor.x) == (top + 20, left + 26), "the main menu")
 
 
 class CalcmainTest(TerminalTestCase):
@@ -132,23 +49,21 @@ class CalcmainTest(TerminalTestCase):
         self.wait_main_menu(pty)
 
         pty.send("\x1b[D5\r")  # Left in the other cursor key mode does nothing on an empty line
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
     def test_window_too_small_asks_for_more_room(self):
         pty = self.start(CALCMAIN)
         self.wait_main_menu(pty)
-        pty.child.setwinsize(20, 70)
-        pty.screen.resize(20, 70)
+        pty.resize(20, 70)
         pty.wait_text(1, 1, "Please enlarge the window to at least 80x25")
-        pty.child.setwinsize(30, 100)
-        pty.screen.resize(30, 100)
+        pty.resize(30, 100)
         self.wait_main_menu(pty, top=2, left=10)
         self.assertEqual(pty.text(15, 37, 1), "╔")
         self.assertEqual(pty.text(3, 1, 100).strip(), "", "the request is left behind")
         pty.send("5\r")
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
@@ -162,7 +77,7 @@ class CalcmainTest(TerminalTestCase):
         self.wait_main_menu(pty)
         self.assertEqual(pty.text(13, 27, 1), "╔")
         pty.send("5\r")
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
@@ -172,7 +87,7 @@ class CalcmainTest(TerminalTestCase):
                               (None, b"calcmain: cannot use the terminal: TERM is not set")]:
             with self.subTest(term=term):
                 pty = self.start(CALCMAIN, term=term)
-                modes = pty.wait_end()
+                modes = pty.end_modes()
                 self.assertIsNone(pty.child.signalstatus, "ended by a signal (an abort dumps core)")
                 self.assertEqual(pty.child.exitstatus, 1)
                 self.assertIn(message, bytes(pty.output))
@@ -184,8 +99,7 @@ class CalcmainTest(TerminalTestCase):
         if shutil.which("strace") is None or subprocess.run(
                 ["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
             self.skipTest("strace cannot trace here")
-        trace = os.path.join(tempfile.mkdtemp(), "writes")
-        self.addCleanup(shutil.rmtree, os.path.dirname(trace))
+        trace = os.path.join(temp_folder(self), "writes")
         pty = self.start("strace", "-y", "-xx", "-s", "1000000", "-e", "trace=write", "-o", trace, CALCMAIN)
         self.wait_main_menu(pty)
         pty.send("4\r")
@@ -219,7 +133,7 @@ class CalcmainTest(TerminalTestCase):
         self.assertEqual(pty.text(13, 27, 3), "┌──")
         self.assertEqual(pty.text(14, 27, 1), "│")
         pty.send("5\r")
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes, alternate_screen=False)  # a vt100 has no alternate screen
 
@@ -237,7 +151,7 @@ class TerminalDriverTest(TerminalTestCase):
         first_exit = bytes(pty.output).find(b"\x1b[?1049l")
         self.assertEqual(first_exit, -1, "the alternate screen was left at the hand-over")
         pty.send("k")
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
@@ -248,7 +162,7 @@ class TerminalDriverTest(TerminalTestCase):
         self.assertEqual(shown, CP437)
         self.assertEqual(pty.text(5, 1, 80).strip(), "")
         pty.send("k")
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
@@ -262,7 +176,7 @@ class TerminalDriverTest(TerminalTestCase):
         self.assertEqual(shown[179] + shown[196] + shown[201] + shown[205], "│─┌─")
         self.assertEqual("".join(pty.text(row, 65, 16) for row in range(1, 5)).strip(), "")
         pty.send("k")
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes, alternate_screen=False)
 
@@ -284,7 +198,7 @@ class TerminalDriverTest(TerminalTestCase):
         pty = self.start(DRIVER, "crash")
         pty.wait_text(5, 1, "ABOUT TO CRASH")
         pty.send("k")
-        modes = pty.wait_end()
+        modes = pty.end_modes()
         self.assertEqual(pty.child.signalstatus, signal.SIGABRT)
         self.assertRestored(pty, modes)
 

@@ -15,38 +15,28 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
-from terminal_e2e import Pty, Screen, TerminalTestCase
-from pty_term import PtyTerm
+from e2e_cases import TerminalTestCase
+from pty_term import COLOUR_SCHEME, MONOCHROME_SCHEME, PtyTerm, environment
+from temp_folder import temp_folder
 
 CALCMAIN = None
 MONSETUP = None
 
-COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
-MONOCHROME_SCHEME = b" 7 \r\n 0 \r\n 0 \r\n 7 \r\n 15 \r\n 0 \r\n 31 \r\n 0 \r\n 0 \r\n"
 NO_TERMINAL = b"cannot run without a terminal"
 NOT_ENOUGH_MEMORY = b"not enough memory"
 DEADLINE = 20  # seconds: only a hang or a spin comes near it
 
 
-def environment(folder, term="xterm-256color"):
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
-    if term is not None:
-        env["TERM"] = term
-    return env
-
-
 def folder_with_scheme(test, scheme=COLOUR_SCHEME):
-    folder = tempfile.TemporaryDirectory()
-    test.addCleanup(folder.cleanup)
+    folder = temp_folder(test)
     if scheme is not None:
-        with open(os.path.join(folder.name, "INST.DAT"), "wb") as f:
+        with open(os.path.join(folder, "INST.DAT"), "wb") as f:
             f.write(scheme)
-    return folder.name
+    return folder
 
 
 def folder_state(folder):
@@ -132,14 +122,15 @@ class TerminalTypeTest(TerminalTestCase):
         ]
         for program, term, message in cases:
             with self.subTest(program=os.path.basename(program), term=term):
-                pty = self.start(program, term=term, scheme=MONOCHROME_SCHEME)
-                before = folder_state(pty.folder.name)
-                modes = pty.wait_end(DEADLINE)
+                folder = folder_with_scheme(self, MONOCHROME_SCHEME)
+                pty = self.start(program, folder=folder, term=term)
+                before = folder_state(folder)
+                modes = pty.end_modes(DEADLINE)
                 self.assertIsNone(pty.child.signalstatus)
                 self.assertEqual(pty.child.exitstatus, 1)
                 self.assertIn(message, bytes(pty.output))
                 self.assertNotIn(b"\x1b", bytes(pty.output), "escape sequences sent to an unusable terminal")
-                self.assertEqual(folder_state(pty.folder.name), before)
+                self.assertEqual(folder_state(folder), before)
                 self.assertEqual(before["INST.DAT"], MONOCHROME_SCHEME)
                 self.assertRestored(pty, modes, alternate_screen=False)
 
@@ -155,8 +146,7 @@ class SmallWindowTest(TerminalTestCase):
         self.wait_main_menu(pty)
         pty.send("1\r")
         pty.wait_text(2, 2, "1.  ", timeout=DEADLINE)
-        pty.child.setwinsize(10, 40)
-        pty.screen.resize(10, 40)
+        pty.resize(10, 40)
         pty.wait_text(1, 1, "Please enlarge", timeout=DEADLINE)
         typed = "".join(a + "\r" for a in ["1000", "2550", "99", "1"])
         read_before = bytes_read(pty.child.pid)
@@ -167,8 +157,7 @@ class SmallWindowTest(TerminalTestCase):
             self.assertLess(time.monotonic(), deadline, "the typed keys were not read")
             time.sleep(0.02)
         self.assertEqual(pty.text(1, 1, 14), "Please enlarge")
-        pty.child.setwinsize(25, 80)
-        pty.screen.resize(25, 80)
+        pty.resize(25, 80)
         for line, shown in enumerate(["10.00", "25.50", "0.99", "0.01"], start=1):
             self.tape_line(pty, line, shown)
         pty.wait_text(6, 2, "5.  ", timeout=DEADLINE)
@@ -260,13 +249,12 @@ class InterruptedDescriptionTest(TerminalTestCase):
         lines = strace_lines(self, CALCMAIN, folder, env)
         found = [i for i, l in enumerate(lines, start=1) if "terminfo/" in l and not re.search(r"= -1 ", l)]
         self.assertTrue(found, "no terminal description opened:\n" + "\n".join(lines))
-        pty = Pty(shutil.which("strace"), ["-o", "/dev/null", "-e", f"inject=openat:error=EINTR:when={found[0]}",
-                                           CALCMAIN])
-        self.addCleanup(pty.close)
+        pty = self.start(shutil.which("strace"), "-o", "/dev/null", "-e", f"inject=openat:error=EINTR:when={found[0]}",
+                         CALCMAIN)
         self.wait_main_menu(pty)
         self.assertNotIn(b"cannot use the terminal", bytes(pty.output))
         pty.send("5\r")
-        modes = pty.wait_end(DEADLINE)
+        modes = pty.end_modes(DEADLINE)
         self.assertEqual(pty.child.exitstatus, 0)
         self.assertRestored(pty, modes)
 
@@ -282,8 +270,7 @@ class LittleMemoryTest(TerminalTestCase):
         folder = folder_with_scheme(self)
         script = ('stty -g > .before; (ulimit -c 0; ulimit -v %d; exec "$0"); echo "status=$?"; stty -g > .after'
                   % limit)
-        pty = PtyTerm("/bin/sh", ["-c", script, MONSETUP], cwd=folder, env=environment(folder),
-                      screen=Screen(80, 25))
+        pty = PtyTerm("/bin/sh", ["-c", script, MONSETUP], cwd=folder, env=environment(folder))
         self.addCleanup(pty.close)
         ended = lambda: b"status=" in pty.output
         steps = [(lambda: b"ENTER M FOR" in pty.output, "c\r"),

@@ -14,6 +14,7 @@
 #include "profit/profit_testing.hpp"
 #include "profit/text_page.hpp"
 #include "testsupport/desk_fixture.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
@@ -24,15 +25,11 @@ using namespace profit_testing;
 // A folder whose CHARTASC is a link to itself: opening it fails, but not as a missing file.
 class LoopFolder {
 public:
-    LoopFolder() : path_(fs::temp_directory_path() / ("calc-page-loop-" + std::to_string(::getpid()))) {
-        fs::create_directories(path_);
-        fs::create_symlink("CHARTASC", path_ / "CHARTASC");
-    }
-    ~LoopFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
+    LoopFolder() { fs::create_symlink("CHARTASC", folder_ / "CHARTASC"); }
+    const fs::path& path() const { return folder_.path(); }
 
 private:
-    fs::path path_;
+    TempFolder folder_{"calc-page-loop"};
 };
 
 struct FolderCase {

@@ -15,6 +15,7 @@
 #include "platform/roll_file.hpp"
 #include "tests/soak/live_heap.hpp"
 #include "testsupport/memory_roll.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc::soak {
 namespace {
@@ -43,8 +44,8 @@ std::string block(long number, const SetClock& clock) {
 }
 
 TEST(RollSoakTest, TenThousandTapesKeepTheHeapFlatAndTheRollLinear) {
-    char name[] = "/tmp/roll_soak_test.XXXXXX";
-    const std::string folder = ::mkdtemp(name);
+    const TempFolder temporary("roll_soak_test", "/tmp");
+    const std::string folder = temporary.path().string();
     const std::string roll = folder + "/" + rollFileName(2026, 12);
     {
         const std::string tape = "150{Enter}2500{Enter}/{Enter}{Wait}5{Enter}{Wait}SOAK{Enter}{Wait}1{Enter}";
@@ -78,7 +79,6 @@ TEST(RollSoakTest, TenThousandTapesKeepTheHeapFlatAndTheRollLinear) {
     ASSERT_EQ(readRoll(folder, 2026, 12, tapes), 0);
     ASSERT_EQ(tapes.size(), static_cast<std::size_t>(Tapes));
     EXPECT_EQ(tapes.back().number, Tapes);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "console/error.hpp"
 #include "shell/dispatch.hpp"
 #include "testsupport/desk_fixture.hpp"
+#include "testsupport/temp_folder.hpp"
 #include "tests/soak/live_heap.hpp"
 #include "tests/soak/random_keys.hpp"
 #include "platform/system_files.hpp"
@@ -56,8 +57,6 @@ std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
 class DataFolders {
 public:
     DataFolders() {
-        char name[] = "/tmp/calc-soak-XXXXXX";
-        root_ = mkdtemp(name);
         for (const auto& [folder, set] : {std::pair{colour(), colourMonitorSet}, std::pair{mono(), monochromeSet}}) {
             std::filesystem::create_directory(folder);
             for (const char* page : {"profasc", "CHARTASC", "EVALASC"})
@@ -66,7 +65,6 @@ public:
         }
         std::filesystem::create_directory(bare());
     }
-    ~DataFolders() { std::filesystem::remove_all(root_); }
     std::filesystem::path colour() const { return root_ / "colour"; }
     std::filesystem::path mono() const { return root_ / "mono"; }
     std::filesystem::path bare() const { return root_ / "bare"; }
@@ -78,7 +76,7 @@ public:
     }
 
 private:
-    std::filesystem::path root_;
+    TempFolder root_{"calc-soak"};
 };
 
 // Half of the time the printer works; otherwise it is out of paper, faulty or off-line

@@ -1,9 +1,11 @@
 """Test cases more than one end-to-end script builds on: a program in a folder of its own with
-the terminal checked at its end, and a working folder with bad files."""
+the terminal checked at its end, a working folder with bad files, and the checks of a script
+that is not a unittest."""
 import os
 import random
 import re
 import shutil
+import sys
 import termios
 import unittest
 
@@ -57,6 +59,25 @@ class TerminalTestCase(unittest.TestCase):
         # the screen stands top rows down and left columns in.
         pty.wait_for(lambda: pty.text(top + 11, left + 36, 9) == "Main Menu" and not pty.screen.cursor.hidden
                      and (pty.screen.cursor.y, pty.screen.cursor.x) == (top + 20, left + 26), "the main menu")
+
+
+def fail(message):
+    raise AssertionError(message)
+
+
+def run_checks(checks, what):
+    """Runs every (name, check) in turn: a failed one is said and the next one runs; the script
+    ends with status 1 if any failed, else says what held."""
+    failed = False
+    for name, check in checks:
+        try:
+            check()
+        except AssertionError as e:
+            print("FAIL: %s: %s" % (name, e))
+            failed = True
+    if failed:
+        sys.exit(1)
+    print("%s: ok" % what)
 
 
 def garbage(size, seed, exclude=b""):

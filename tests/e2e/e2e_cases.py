@@ -9,7 +9,7 @@ import sys
 import termios
 import unittest
 
-from pty_term import COLOUR_SCHEME, PtyTerm, environment, write_file
+from pty_term import COLOUR_SCHEME, PtyTerm, environment, read_file, write_file
 from temp_folder import TempFolder, temp_folder
 
 
@@ -78,6 +78,25 @@ def run_checks(checks, what):
     if failed:
         sys.exit(1)
     print("%s: ok" % what)
+
+
+def processes(where):
+    """The ids of the processes but this one for which where(pid) holds; one that ends while it
+    is looked at is not counted."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            if where(pid):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def cmdline(pid):
+    return read_file("/proc/%s/cmdline" % pid)
 
 
 def garbage(size, seed, exclude=b""):

@@ -34,7 +34,7 @@ import sys
 import threading
 import time
 
-from e2e_cases import fail, run_checks
+from e2e_cases import cmdline, fail, processes, run_checks
 from private_scheduler import SCRIPT, Scheduler, client_env, with_scheduler
 from pty_term import COLOUR_SCHEME, PtyTerm
 from root_only import chosen, skip_unless_root
@@ -168,17 +168,7 @@ def print_with_scheduler(env, out, text, expected, umask):
 
 
 def own_processes_mentioning(text):
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if text.encode() in f.read():
-                    found.append(int(pid))
-        except OSError:
-            pass
-    return found
+    return processes(lambda pid: text.encode() in cmdline(pid))
 
 
 def printouts_never_destroyed(root):

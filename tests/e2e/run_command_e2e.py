@@ -42,7 +42,7 @@ import subprocess
 import sys
 import time
 
-from e2e_cases import fail, run_checks
+from e2e_cases import cmdline, fail, processes, run_checks
 from pty_term import COLOUR_SCHEME, PtyTerm, read_file
 from root_only import skip_unless_root
 from temp_folder import TempFolder
@@ -337,17 +337,8 @@ def monsetup_hands_the_folder_on(tree):
 # 4. ------------------------------------------------------------------------------------
 
 def program_processes(tree):
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            if os.readlink("/proc/%s/cwd" % pid).startswith(tree.root) or \
-                    tree.path.encode() in read_file("/proc/%s/cmdline" % pid):
-                found.append(int(pid))
-        except OSError:
-            pass
-    return [pid for pid in found if pid != os.getpid()]
+    return processes(lambda pid: os.readlink("/proc/%s/cwd" % pid).startswith(tree.root) or
+                     tree.path.encode() in cmdline(pid))
 
 
 def sigterm_ends_it(tree):

@@ -3,16 +3,14 @@
 // The target is a tenth of a second for each. Run: build/bench/roll_bench
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "desk/roll_format.hpp"
 #include "platform/roll_file.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace {
 
@@ -25,8 +23,6 @@ constexpr int Tapes = 2000;
 class Month {
 public:
     Month() {
-        char name[] = "/tmp/roll_bench.XXXXXX";
-        folder = ::mkdtemp(name);
         std::string roll;
         for (int t = 0; t < Tapes; ++t) {
             const int minutes = t * 20;
@@ -38,14 +34,14 @@ public:
             roll += rollPrinted("COPY FOR THE FILE");
             roll += rollEnd(t + 1, true);
         }
-        std::FILE* out = std::fopen((folder + "/" + rollFileName(2026, 12)).c_str(), "wb");
+        std::FILE* out = std::fopen((temp / rollFileName(2026, 12)).c_str(), "wb");
         if (out == nullptr || std::fwrite(roll.data(), 1, roll.size(), out) != roll.size() || std::fclose(out) != 0)
             std::abort();
         bytes = roll.size();
     }
-    ~Month() { std::filesystem::remove_all(folder); }
 
-    std::string folder;
+    TempFolder temp{"roll_bench"};
+    std::string folder = temp.path().string();
     std::size_t bytes = 0;
 };
 

@@ -33,6 +33,7 @@
 #include "console/device.hpp"
 #include "console/colour_file.hpp"
 #include "testsupport/desk_fixture.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace {
 
@@ -42,13 +43,9 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A folder with the colour file, as monsetup leaves it after "colour".
-std::string makeWorkFolder() {
-    char name[] = "/tmp/calc-bench-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("cannot make a work folder");
-    std::ofstream(std::string(name) + "/INST.DAT", std::ios::binary)
-        << " 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n";
-    return name;
+// The work folder's colour file, as monsetup leaves it after "colour".
+void writeColourFile(const calc::TempFolder& work) {
+    std::ofstream(work / calc::ColourFileName, std::ios::binary) << calc::colourFileBytes(calc::colourMonitorSet);
 }
 
 // A program running on the master side of a fresh 80x25 pseudo-terminal.
@@ -237,8 +234,10 @@ int main(int argc, char** argv) {
     };
     const std::string calcmain = absolute(argv[1]);
     const std::string peer = argc > 2 ? absolute(argv[2]) : "";
-    const std::string folder = makeWorkFolder();
     try {
+        const calc::TempFolder work("calc-bench");
+        writeColourFile(work);
+        const std::string folder = work.path().string();
         std::printf("P1 start-up, calcmain: exec to drawn main menu, median of %d: %.2f ms\n", StartRuns,
                     medianStart(calcmain, MainMenuMark, folder));
         if (!peer.empty() && access(peer.c_str(), X_OK) == 0) {

@@ -51,7 +51,7 @@ std::vector<KeySlot> quitKeys() {
 }  // namespace
 
 void colourFileTarget(Input input) {
-    static const ScratchFolder folder("fuzz-colour");
+    static const TempFolder folder("calc-fuzz-colour");
     if (input.empty()) return;
     const std::uint8_t setUp = input[0];
     const Input bytes = input.subspan(1);
@@ -66,9 +66,10 @@ void colourFileTarget(Input input) {
             written[i] = number % (i % 2 == 0 ? 32 : 16);
             file += numberText(written[i], how % 8) + std::string(Separators[how / 8 % std::size(Separators)]);
         }
-        folder.write(ColourFileName, (setUp & 4) != 0 ? colourFileBytes(written) : file);
+        writeNew(folder.path(), ColourFileName, (setUp & 4) != 0 ? colourFileBytes(written) : file);
     } else {
-        folder.write(ColourFileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        writeNew(folder.path(), ColourFileName,
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
     std::array<float, 8> values;

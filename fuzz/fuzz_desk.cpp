@@ -1,9 +1,8 @@
 #include "fuzz/fuzz_desk.hpp"
 
-#include <stdlib.h>
-
 #include <array>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "console/console.hpp"
@@ -39,25 +38,14 @@ void checkPrintout(std::string_view bytes) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder(std::string_view stem) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("calc-" + std::string(stem) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchFolder::write(std::string_view fileName, std::string_view bytes) const {
+void writeNew(const std::filesystem::path& folder, std::string_view fileName, std::string_view bytes) {
     // A new file rather than a truncated one: ext4 flushes a file replaced by truncation to
     // the disk when it is closed, which would make every run wait for the disk.
     std::error_code ignored;
-    std::filesystem::remove(path_ / fileName, ignored);
-    std::ofstream file(path_ / fileName, std::ios::binary);
+    std::filesystem::remove(folder / fileName, ignored);
+    std::ofstream file(folder / fileName, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file.flush()) throw std::runtime_error("cannot write " + (path_ / fileName).string());
+    if (!file.flush()) throw std::runtime_error("cannot write " + (folder / fileName).string());
 }
 
 std::vector<KeySlot> keysFrom(Input bytes, std::size_t maxKeys) {

@@ -1,5 +1,5 @@
 #pragma once
-// What the key-stream and colour-file targets share: a scratch folder, keys made from bytes,
+// What the key-stream and colour-file targets share: a file written anew, keys made from bytes,
 // and one whole headless calcmain run with the checks that hold after every key.
 #include <cstdint>
 #include <filesystem>
@@ -9,22 +9,13 @@
 #include "fuzz/targets.hpp"
 #include "testsupport/desk_fixture.hpp"
 #include "testsupport/key_script.hpp"
+#include "testsupport/temp_folder.hpp"
 
 namespace calc::fuzz {
 
-// A folder of its own under the temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(std::string_view stem);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    void write(std::string_view fileName, std::string_view bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
+// Writes the file anew in the folder (a TempFolder of the target's: libFuzzer ends without its
+// destructor, so scripts/fuzz.sh points TMPDIR into a scratch folder it removes).
+void writeNew(const std::filesystem::path& folder, std::string_view fileName, std::string_view bytes);
 
 // Keys from bytes, at most maxKeys of them:
 //   0x00 s       the key without a character whose scan code is s

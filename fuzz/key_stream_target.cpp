@@ -27,19 +27,19 @@ std::string page(std::string_view name, int lines, std::string_view oddLine = {}
 }
 
 struct DeskFolders {
-    ScratchFolder colour{"fuzz-keys"};
-    ScratchFolder monochrome{"fuzz-keys-mono"};
+    TempFolder colour{"calc-fuzz-keys"};
+    TempFolder monochrome{"calc-fuzz-keys-mono"};
 
     DeskFolders() {
         // The chart page holds control codes and code page 437 glyphs, which it shows as told.
         const std::string chartOdd = "tab\there bell\a glyphs \xC9\xCD\xBB\x01\x1B moves \x1C\x1D\x1E\x1F end";
-        for (const ScratchFolder* f : {&colour, &monochrome}) {
-            f->write("profasc", page("price", 20));
-            f->write("CHARTASC", page("chart", 24, chartOdd));
-            f->write("EVALASC", page("evaluate", 22));
+        for (const TempFolder* f : {&colour, &monochrome}) {
+            writeNew(f->path(), "profasc", page("price", 20));
+            writeNew(f->path(), "CHARTASC", page("chart", 24, chartOdd));
+            writeNew(f->path(), "EVALASC", page("evaluate", 22));
         }
-        colour.write(ColourFileName, colourFileBytes(colourMonitorSet));
-        monochrome.write(ColourFileName, colourFileBytes(monochromeSet));
+        writeNew(colour.path(), ColourFileName, colourFileBytes(colourMonitorSet));
+        writeNew(monochrome.path(), ColourFileName, colourFileBytes(monochromeSet));
     }
 };
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -24,21 +23,9 @@ const std::string ColourFile = " 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \
 const std::string MonochromeFile = " 7 \r\n 0 \r\n 0 \r\n 7 \r\n 15 \r\n 0 \r\n 31 \r\n 0 \r\n 0 \r\n";
 
 // A fresh folder for one launcher run, removed afterwards.
-class Folder {
-public:
-    const fs::path& path() const { return folder_.path(); }
-    std::string colourFile() const {
-        std::ifstream in(path() / "INST.DAT", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto& e : fs::directory_iterator(path())) all.push_back(e.path().filename().string());
-        return all;
-    }
-
-private:
-    TempFolder folder_{"monsetup_test"};
+struct Folder : TempFolder {
+    Folder() : TempFolder("monsetup_test") {}
+    std::string colourFile() const { return bytesOf("INST.DAT"); }
 };
 
 // One launcher run on the headless console; records whether calcmain was started.

@@ -1,7 +1,6 @@
 #include "platform/ending_signals.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -13,60 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/pty_fixture.hpp"
 #include "testsupport/temp_folder.hpp"
 
 namespace calc {
 namespace {
 
-bool sameModes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
-}
-
-// A pseudo-terminal: the program's side (terminal) and the side that reads what it shows.
-class EndingSignalsTest : public ::testing::Test {
+// A pseudo-terminal whose owner is forgotten at the end of each test.
+class EndingSignalsTest : public PtyFixture {
 protected:
-    void SetUp() override {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal_, 0);
-        ASSERT_EQ(tcgetattr(terminal_, &found_), 0);
-    }
     void TearDown() override {
         forgetTerminal();
-        if (terminal_ >= 0) close(terminal_);
-        if (master_ >= 0) close(master_);
+        PtyFixture::TearDown();
     }
-
-    termios modes() const {
-        termios now{};
-        tcgetattr(terminal_, &now);
-        return now;
-    }
-    void makeRaw() const {
-        termios raw = found_;
-        cfmakeraw(&raw);
-        tcsetattr(terminal_, TCSANOW, &raw);
-    }
-    // What the terminal was sent since the last call; only letters are sent, which the line's
-    // output processing leaves as they are.
-    std::string shown() const {
-        std::string bytes;
-        char buffer[256];
-        pollfd ready{master_, POLLIN, 0};
-        while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-        return bytes;
-    }
-
-    int master_ = -1;
-    int terminal_ = -1;
-    termios found_{};
 };
 
 TEST_F(EndingSignalsTest, PuttingTheTerminalBackSendsTheRecordedStringsAndSetsTheModesOnce) {

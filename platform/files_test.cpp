@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,26 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder, removed afterwards, and what it holds.
-class Folder {
-public:
-    const fs::path& path() const { return folder_.path(); }
-    fs::path make(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path() / name, std::ios::binary) << bytes;
-        return path() / name;
-    }
-    std::string bytesOf(const std::string& name) const {
-        std::ifstream in(path() / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto& e : fs::directory_iterator(path())) all.push_back(e.path().filename().string());
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-
-private:
-    TempFolder folder_{"files_test", "/tmp"};
+struct Folder : TempFolder {
+    Folder() : TempFolder("files_test", "/tmp") {}
 };
 
 // Every byte the reader gives, and the errno it ended with.
@@ -60,7 +40,7 @@ using FakeCalls = ReplacedCalls;
 TEST(FileReader, ReadsARegularFileAndASymlinkToOne) {
     Folder folder;
     const std::string bytes = std::string(10000, 'x') + "\r\nend";
-    folder.make("page", bytes);
+    folder.write("page", bytes);
     fs::create_symlink(folder.path() / "page", folder.path() / "link");
     for (const char* name : {"page", "link"}) {
         FileReader reader;
@@ -113,7 +93,7 @@ TEST(FileReader, StopsAtItsBound) {
         std::size_t limit;
     } cases[] = {{100, 100}, {101, 100}, {4096 * 3 + 7, 4096 * 2 + 5}, {FileReadLimit + 1, FileReadLimit}};
     for (const auto& c : cases) {
-        folder.make("file", std::string(c.size, 'a'));
+        folder.write("file", std::string(c.size, 'a'));
         FileReader reader;
         ASSERT_EQ(reader.open(folder.path() / "file", c.limit), 0);
         EXPECT_EQ(readAll(reader).first.size(), std::min(c.size, c.limit)) << c.size << " " << c.limit;
@@ -122,7 +102,7 @@ TEST(FileReader, StopsAtItsBound) {
 
 TEST(FileReader, ASparse2GiBFileEndsAtTheDefaultBound) {
     Folder folder;
-    const fs::path sparse = folder.make("sparse", "");
+    const fs::path sparse = folder.write("sparse", "");
     ASSERT_EQ(::truncate(sparse.c_str(), off_t{2} << 30), 0);
     FileReader reader;
     ASSERT_EQ(reader.open(sparse), 0);
@@ -169,7 +149,7 @@ SystemCalls failingEveryOtherCall() {
 TEST(FailingCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
     Folder folder;
     const std::string bytes = std::string(9000, 'p') + "\n";
-    folder.make("page", bytes);
+    folder.write("page", bytes);
     FakeCalls restore;
     for (const int error : {EINTR, EAGAIN}) {
         failing = error;
@@ -191,7 +171,7 @@ TEST(FailingCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
 
 TEST(FailingCalls, AFailedReadIsReported) {
     Folder folder;
-    folder.make("page", "abc");
+    folder.write("page", "abc");
     FakeCalls restore;
     systemCalls().read = [](int, void*, std::size_t) -> ssize_t {
         errno = EIO;
@@ -204,7 +184,7 @@ TEST(FailingCalls, AFailedReadIsReported) {
 
 TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
     Folder folder;
-    folder.make("INST.DAT", "old");
+    folder.write("INST.DAT", "old");
     EXPECT_EQ(replaceFile(folder.path(), "INST.DAT", "new bytes"), 0);
     EXPECT_EQ(folder.bytesOf("INST.DAT"), "new bytes");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"INST.DAT"});
@@ -212,7 +192,7 @@ TEST(ReplaceFile, ReplacesWholeAndLeavesNoTemporary) {
 
 TEST(ReplaceFile, AFailedWriteRemovesTheTemporaryAndKeepsTheFile) {
     Folder folder;
-    folder.make("INST.DAT", "old");
+    folder.write("INST.DAT", "old");
     FakeCalls restore;
     systemCalls().fsync = [](int) {
         errno = EIO;
@@ -229,7 +209,7 @@ TEST(ReplaceFile, AnEndingSignalRemovesTheTemporary) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         for (const bool earlierHandler : {false, true}) {
             Folder folder;
-            folder.make("INST.DAT", "old");
+            folder.write("INST.DAT", "old");
             int report[2];
             ASSERT_EQ(::pipe(report), 0);
             const pid_t pid = ::fork();

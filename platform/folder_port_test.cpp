@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,22 +24,8 @@ namespace fs = std::filesystem;
 const std::string Tape = "Groceries\r\n\r\n          1.50\r\n\r\nTOTAL:          $1.50\r\n";
 
 // A fresh folder, removed afterwards, and what it holds.
-class Folder {
-public:
-    const fs::path& path() const { return folder_.path(); }
-    std::string bytesOf(const std::string& name) const {
-        std::ifstream in(path() / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto& e : fs::directory_iterator(path())) all.push_back(e.path().filename().string());
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-
-private:
-    TempFolder folder_{"folder_port_test", "/tmp"};
+struct Folder : TempFolder {
+    Folder() : TempFolder("folder_port_test", "/tmp") {}
 };
 
 // Puts the system's calls back at the end of a test that faked some.

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,19 +27,8 @@ namespace fs = std::filesystem;
 const std::string Roll = "tapes-2026-12.txt";
 
 // A fresh folder, removed afterwards.
-class Folder {
-public:
-    std::string path() const { return folder_.path().string(); }
-    std::string bytesOf(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    TempFolder folder_{"roll_file_test", "/tmp"};
+struct Folder : TempFolder {
+    Folder() : TempFolder("roll_file_test", "/tmp") {}
 };
 
 // Two tapes through the keeper onto the disk.
@@ -74,7 +61,7 @@ TEST(RollFile, KeepsBlocksInANewRollWithTheUmasksMode) {
               "NOT TOTALLED\n"
               "END OF TAPE 2\n");
     struct stat st{};
-    ASSERT_EQ(::stat((folder.path() + "/" + Roll).c_str(), &st), 0);
+    ASSERT_EQ(::stat((folder / Roll).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
@@ -149,7 +136,7 @@ TEST(RollFile, LeavesTheOpenBlockOfALiveRunAlone) {
     Folder folder;
     const std::string open = "TAPE 1  BEGUN 12-13-2026 09:00:00\n          1.50 ";
     folder.write(Roll, open);
-    const int other = ::open((folder.path() + "/" + Roll).c_str(), O_RDONLY | O_CLOEXEC);
+    const int other = ::open((folder / Roll).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     RollFile file(folder.path());
@@ -207,21 +194,21 @@ TEST(RollFile, TwoRunsAtOnceNeverMixTheirBlocks) {
 TEST(RollFile, RefusesALinkAFifoAndAFolderInPlaceOfTheRoll) {
     Folder folder;
     folder.write("target", "mine\n");
-    fs::create_symlink(folder.path() + "/target", folder.path() + "/" + Roll);
+    fs::create_symlink(folder / "target", folder / Roll);
     RollFile file(folder.path());
     EXPECT_EQ(file.take(2026, 12, false), RollSink::Failed);
     EXPECT_EQ(folder.bytesOf("target"), "mine\n");
     EXPECT_NE(file.where().find(Roll), std::string::npos);
 
     Folder fifoFolder;
-    ASSERT_EQ(::mkfifo((fifoFolder.path() + "/" + Roll).c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((fifoFolder / Roll).c_str(), 0600), 0);
     RollFile fifo(fifoFolder.path());
     EXPECT_EQ(fifo.take(2026, 12, false), RollSink::Failed);  // and no wait for a reader
     std::vector<KeptTape> tapes;
     EXPECT_EQ(readRoll(fifoFolder.path(), 2026, 12, tapes), ENOENT);
 
     Folder dirFolder;
-    fs::create_directory(dirFolder.path() + "/" + Roll);
+    fs::create_directory(dirFolder / Roll);
     RollFile dir(dirFolder.path());
     EXPECT_EQ(dir.take(2026, 12, false), RollSink::Failed);
 }
@@ -245,7 +232,7 @@ TEST(RollFile, AFullDiskIsSaidOnceWithTheRoll) {
     keeper.entry(1);
     keeper.finish();
     const std::string note = keeper.failureNote("calcmain");
-    EXPECT_EQ(note, "calcmain: the tape roll could not be kept in " + folder.path() + "/" + Roll +
+    EXPECT_EQ(note, "calcmain: the tape roll could not be kept in " + (folder / Roll).string() +
                         ": No space left on device\n");
 }
 

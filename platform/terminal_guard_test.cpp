@@ -1,5 +1,6 @@
 #include "platform/terminal_guard.hpp"
 #include "testsupport/failing_calls.hpp"
+#include "testsupport/pty_fixture.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,43 +32,16 @@ int setModes(int fd, int when, const termios* modes) {
 }
 }  // namespace fake
 
-bool sameModes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
-}
-
-class TerminalGuardTest : public ::testing::Test {
+// A pseudo-terminal whose guard is disarmed, and calls put back, at the end of each test.
+class TerminalGuardTest : public PtyFixture {
 protected:
-    void SetUp() override {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal_, 0);
-        ASSERT_EQ(tcgetattr(terminal_, &found_), 0);
-    }
     void TearDown() override {
         disarmTerminalGuard();
         calls_.putBack();
-        if (terminal_ >= 0) close(terminal_);
-        if (master_ >= 0) close(master_);
-    }
-
-    termios modes() const {
-        termios now{};
-        tcgetattr(terminal_, &now);
-        return now;
-    }
-    void makeRaw() const {
-        termios raw = found_;
-        cfmakeraw(&raw);
-        tcsetattr(terminal_, TCSANOW, &raw);
+        PtyFixture::TearDown();
     }
 
     ReplacedCalls calls_;
-    int master_ = -1;
-    int terminal_ = -1;
-    termios found_{};
 };
 
 TEST_F(TerminalGuardTest, PuttingTheModesBackRetriesInterruptedAndBusyCalls) {

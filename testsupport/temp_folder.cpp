@@ -2,7 +2,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace calc {
@@ -30,6 +33,23 @@ TempFolder::~TempFolder() {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (!it->is_symlink(ec) && it->is_directory(ec)) open(it->path());
     fs::remove_all(path_, ec);
+}
+
+std::string TempFolder::bytesOf(const fs::path& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+fs::path TempFolder::write(const fs::path& name, std::string_view bytes) const {
+    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path_ / name;
+}
+
+std::vector<std::string> TempFolder::names() const {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(path_)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
 }
 
 }  // namespace calc

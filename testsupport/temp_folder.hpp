@@ -4,6 +4,8 @@
 // left in it (folders it closed, links it planted: a link is removed, never followed).
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace calc {
 
@@ -18,6 +20,13 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+    // What the file of that name holds (nothing when it cannot be read).
+    std::string bytesOf(const std::filesystem::path& name) const;
+    // Writes the file of that name anew with the bytes; returns its path.
+    std::filesystem::path write(const std::filesystem::path& name, std::string_view bytes) const;
+    // The names the folder holds, sorted.
+    std::vector<std::string> names() const;
 
 private:
     std::filesystem::path path_;

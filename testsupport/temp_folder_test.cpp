@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,18 @@ TEST(TempFolderTest, GoesWholeWithClosedFoldersAndLinksWithoutFollowingThem) {
     std::getline(kept, text);
     EXPECT_EQ(text, "kept");
     EXPECT_EQ(fs::status(outside.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(TempFolderTest, WritesReadsBackAndListsItsFilesByName) {
+    const TempFolder folder("calc-temp-test");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
+    EXPECT_EQ(folder.write("b", std::string("two\r\n\0lines", 12)), folder / "b");
+    folder.write("a", "first");
+    folder.write("a", "new");  // written anew, not appended to
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(folder.bytesOf("a"), "new");
+    EXPECT_EQ(folder.bytesOf("b"), std::string("two\r\n\0lines", 12));
+    EXPECT_EQ(folder.bytesOf("absent"), "");
 }
 
 }  // namespace

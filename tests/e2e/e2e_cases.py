@@ -1,13 +1,15 @@
 """Test cases more than one end-to-end script builds on: a program in a folder of its own with
-the terminal checked at its end, and a working folder with bad files."""
+the terminal checked at its end, a working folder with bad files, and the checks of a script
+that is not a unittest."""
 import os
 import random
 import re
 import shutil
+import sys
 import termios
 import unittest
 
-from pty_term import COLOUR_SCHEME, PtyTerm, environment, write_file
+from pty_term import COLOUR_SCHEME, PtyTerm, environment, read_file, write_file
 from temp_folder import TempFolder, temp_folder
 
 
@@ -57,6 +59,44 @@ class TerminalTestCase(unittest.TestCase):
         # the screen stands top rows down and left columns in.
         pty.wait_for(lambda: pty.text(top + 11, left + 36, 9) == "Main Menu" and not pty.screen.cursor.hidden
                      and (pty.screen.cursor.y, pty.screen.cursor.x) == (top + 20, left + 26), "the main menu")
+
+
+def fail(message):
+    raise AssertionError(message)
+
+
+def run_checks(checks, what):
+    """Runs every (name, check) in turn: a failed one is said and the next one runs; the script
+    ends with status 1 if any failed, else says what held."""
+    failed = False
+    for name, check in checks:
+        try:
+            check()
+        except AssertionError as e:
+            print("FAIL: %s: %s" % (name, e))
+            failed = True
+    if failed:
+        sys.exit(1)
+    print("%s: ok" % what)
+
+
+def processes(where):
+    """The ids of the processes but this one for which where(pid) holds; one that ends while it
+    is looked at is not counted."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            if where(pid):
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def cmdline(pid):
+    return read_file("/proc/%s/cmdline" % pid)
 
 
 def garbage(size, seed, exclude=b""):

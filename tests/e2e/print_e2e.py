@@ -18,8 +18,9 @@ import subprocess
 import sys
 import time
 
+from e2e_cases import fail
 from private_scheduler import QUEUE, Scheduler, client_env
-from pty_term import COLOUR_SCHEME, PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm, read_file
 from temp_folder import TempFolder
 
 ROWS, COLS = 25, 80
@@ -27,10 +28,6 @@ ROWS, COLS = 25, 80
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 HINT = "  OR PRESS <ENTER> TO CONTINUE."
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
-
-
-def fail(message):
-    raise AssertionError(message)
 
 
 def at_sub_menu(t):
@@ -46,11 +43,6 @@ def queue_command(env, *command):
 
 def printouts(out):
     return sorted(name for name in os.listdir(out) if name.endswith(".txt"))
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def expected_printout(label, date):
@@ -79,7 +71,7 @@ def print_new_printout(t, out, label, known):
     new = [name for name in printouts(out) if name not in known]
     if len(new) != 1:
         fail("expected one new printout, found %r" % new)
-    data = read(os.path.join(out, new[0]))
+    data = read_file(os.path.join(out, new[0]))
     dates = {before, today()}
     if data not in {expected_printout(label, date) for date in dates}:
         fail("printout of %s:\n%r\nexpected:\n%r" % (label, data, expected_printout(label, today())))

@@ -34,6 +34,7 @@ import sys
 import threading
 import time
 
+from e2e_cases import cmdline, fail, processes, run_checks
 from private_scheduler import SCRIPT, Scheduler, client_env, with_scheduler
 from pty_term import COLOUR_SCHEME, PtyTerm
 from root_only import chosen, skip_unless_root
@@ -44,10 +45,6 @@ NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 OTHER_USERS = (65534, 4242)
 # Generous: a printout has ten seconds in all; this only tells an end from a hang.
 HANG = 60
-
-
-def fail(message):
-    raise AssertionError(message)
 
 
 def as_user(uid, command, env, stdin_text=None):
@@ -171,17 +168,7 @@ def print_with_scheduler(env, out, text, expected, umask):
 
 
 def own_processes_mentioning(text):
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if text.encode() in f.read():
-                    found.append(int(pid))
-        except OSError:
-            pass
-    return found
+    return processes(lambda pid: text.encode() in cmdline(pid))
 
 
 def printouts_never_destroyed(root):
@@ -466,20 +453,11 @@ def main():
         tests = (("printouts never destroyed", printouts_never_destroyed),
                  ("nothing left after SIGKILL", nothing_left_after_sigkill),
                  ("hostile print servers", lambda root: hostile_servers(calcmain, root)))
-    failed = False
-    for name, test in tests:
+    def in_a_folder(test):
         # Short: sockets live inside this folder.
-        folder = TempFolder("calc-prs.", "/tmp")
-        try:
+        with TempFolder("calc-prs.", "/tmp") as folder:
             test(folder.path)
-        except AssertionError as e:
-            print("FAIL: %s: %s" % (name, e))
-            failed = True
-        finally:
-            folder.remove()
-    if failed:
-        sys.exit(1)
-    print("print safety e2e: ok")
+    run_checks([(name, lambda test=test: in_a_folder(test)) for name, test in tests], "print safety e2e")
 
 
 if __name__ == "__main__":

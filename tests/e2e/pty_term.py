@@ -71,6 +71,11 @@ def write_file(path, data):
         f.write(data)
 
 
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def modes_from_stty(saved):
     """stty -g's hex fields as tcgetattr's flags and control characters."""
     fields = [int(f, 16) for f in saved.strip().split(":")]

@@ -42,7 +42,8 @@ import subprocess
 import sys
 import time
 
-from pty_term import COLOUR_SCHEME, PtyTerm
+from e2e_cases import cmdline, fail, processes, run_checks
+from pty_term import COLOUR_SCHEME, PtyTerm, read_file
 from root_only import skip_unless_root
 from temp_folder import TempFolder
 
@@ -50,10 +51,6 @@ SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
 NOT_READY = "PRINTER NOT READY!     PRESS ANY KEY WHEN READY"
 OTHER = 4242
 PAGES = ("profasc", "CHARTASC", "EVALASC")
-
-
-def fail(message):
-    raise AssertionError(message)
 
 
 def expected_printout(label, date):
@@ -70,11 +67,6 @@ def is_printout(data, label):
 def printouts(folder):
     return sorted((name for name in os.listdir(folder) if name.startswith("printout-")),
                   key=lambda n: int(n[len("printout-"):-len(".txt")]) if n[9:-4].isdigit() else -1)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Tree:
@@ -157,6 +149,23 @@ def choose_print(t, label):
     t.wait_for(lambda: t.text(23, 5, 16) != "LABEL FOR TAPE: ", "the end of the printout", timeout=30)
 
 
+def print_tape(t, label, after="the sub menu after printing"):
+    choose_print(t, label)
+    t.wait_for(lambda: at_sub_menu(t), after)
+
+
+def quit_from_sub_menu(t, what):
+    """MAIN MENU and QUIT: the program (or the run) ends well, else what is said."""
+    t.child.send("4\r5\r")
+    if t.wait_end(timeout=30) != 0:
+        fail(what)
+
+
+def holds_one_printout(folder, label):
+    """Whether the folder holds the first printout alone, printed with the label."""
+    return os.listdir(folder) == ["printout-1.txt"] and is_printout(read_file(os.path.join(folder, "printout-1.txt")), label)
+
+
 def not_ready(t, label):
     choose_print(t, label)
     t.wait_for(lambda: t.text(23, 15, len(NOT_READY)) == NOT_READY, "the printer message after " + label)
@@ -198,7 +207,7 @@ def nothing_lost_at_the_end(tree):
         finally:
             t.close()
         name = "printout-%d.txt" % n
-        if printouts(work)[-1:] != [name] or not is_printout(read(os.path.join(work, name)), label):
+        if printouts(work)[-1:] != [name] or not is_printout(read_file(os.path.join(work, name)), label):
             fail("after run %d the folder holds %r" % (n, printouts(work)[-3:]))
     if len(printouts(work)) != 100:
         fail("100 runs left %d printouts" % len(printouts(work)))
@@ -209,7 +218,7 @@ def nothing_lost_at_the_end(tree):
         fail("the working folder holds %r" % leftovers)
     # The run command keeps every tape: one block a run, with its label, each one before the
     # last closed (those cut short by the hang-up closed by the next run).
-    kept = "".join(read(os.path.join(work, name)).decode("ascii", "replace") for name in rolls)
+    kept = "".join(read_file(os.path.join(work, name)).decode("ascii", "replace") for name in rolls)
     labels = re.findall(r"^PRINTED: (.*)$", kept, re.M)
     if labels != ["TAPE %d" % n for n in range(1, 101)]:
         fail("the roll holds the labels %r" % labels[-5:])
@@ -241,23 +250,20 @@ def earlier_files_and_links_kept(tree):
     try:
         start_through_monsetup(t)
         total_tape(t)
-        choose_print(t, "FIRST")
-        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
-        choose_print(t, "SECOND")
-        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing again")
-        t.child.send("4\r5\r")
-        if t.wait_end(timeout=30) != 0:
-            fail("the run did not end well")
+        print_tape(t, "FIRST")
+        print_tape(t, "SECOND", "the sub menu after printing again")
+        quit_from_sub_menu(t, "the run did not end well")
     finally:
         t.close()
     if printouts(work) != ["printout-%d.txt" % n for n in range(1, 6)]:
         fail("printouts: %r" % printouts(work))
-    if read(earlier) != b"EARLIER\r\n" or read(victim) != b"VICTIM\r\n" or os.path.exists(os.path.join(tree.root, "absent")):
+    if read_file(earlier) != b"EARLIER\r\n" or read_file(victim) != b"VICTIM\r\n" or \
+            os.path.exists(os.path.join(tree.root, "absent")):
         fail("an earlier file or a link's target was changed")
     if os.readlink(os.path.join(work, "printout-2.txt")) != victim:
         fail("the planted link was changed")
-    if not is_printout(read(os.path.join(work, "printout-3.txt")), "FIRST") or \
-            not is_printout(read(os.path.join(work, "printout-5.txt")), "SECOND"):
+    if not is_printout(read_file(os.path.join(work, "printout-3.txt")), "FIRST") or \
+            not is_printout(read_file(os.path.join(work, "printout-5.txt")), "SECOND"):
         fail("the printouts are not the tapes")
     print("earlier files and links kept: ok")
 
@@ -289,14 +295,11 @@ def folder_not_ready(tree):
             if os.listdir(out):
                 fail("a printout was filed in a folder that may not be written")
             os.chmod(out, 0o700)
-        choose_print(t, "THERE")
-        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
-        t.child.send("4\r5\r")
-        if t.wait_end(timeout=30) != 0:
-            fail("calcmain did not end well")
+        print_tape(t, "THERE")
+        quit_from_sub_menu(t, "calcmain did not end well")
     finally:
         t.close()
-    if os.listdir(out) != ["printout-1.txt"] or not is_printout(read(os.path.join(out, "printout-1.txt")), "THERE"):
+    if not holds_one_printout(out, "THERE"):
         fail("the folder holds %r" % os.listdir(out))
     if os.path.exists(os.path.join(tree.root, "elsewhere")):
         fail("the environment's folder was used over the option")
@@ -320,14 +323,11 @@ def monsetup_hands_the_folder_on(tree):
     try:
         start_through_monsetup(t)
         total_tape(t)
-        choose_print(t, "HANDED ON")
-        t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
-        t.child.send("4\r5\r")
-        if t.wait_end(timeout=30) != 0:
-            fail("the run did not end well")
+        print_tape(t, "HANDED ON")
+        quit_from_sub_menu(t, "the run did not end well")
     finally:
         t.close()
-    if os.listdir(out) != ["printout-1.txt"] or not is_printout(read(os.path.join(out, "printout-1.txt")), "HANDED ON"):
+    if not holds_one_printout(out, "HANDED ON"):
         fail("the folder handed on holds %r" % os.listdir(out))
     if "calcmain: 1 printout filed in %s\r\n" % out not in stderr_text(t):
         fail("calcmain did not say where it filed the printout")
@@ -337,17 +337,8 @@ def monsetup_hands_the_folder_on(tree):
 # 4. ------------------------------------------------------------------------------------
 
 def program_processes(tree):
-    found = []
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            if os.readlink("/proc/%s/cwd" % pid).startswith(tree.root) or \
-                    tree.path.encode() in read("/proc/%s/cmdline" % pid):
-                found.append(int(pid))
-        except OSError:
-            pass
-    return [pid for pid in found if pid != os.getpid()]
+    return processes(lambda pid: os.readlink("/proc/%s/cwd" % pid).startswith(tree.root) or
+                     tree.path.encode() in cmdline(pid))
 
 
 def sigterm_ends_it(tree):
@@ -457,10 +448,9 @@ def full_and_read_only_folder(tree):
                 fail("a full folder holds %r" % os.listdir(mount))
             # Room for the printout, but not for anything much bigger: written before it is named.
             os.truncate(filler, max(os.path.getsize(filler) - 8192, 0))
-            choose_print(t, "ROOM")
-            t.wait_for(lambda: at_sub_menu(t), "the sub menu after printing")
+            print_tape(t, "ROOM")
             if sorted(os.listdir(mount)) != ["filler", "printout-1.txt"] or \
-                    not is_printout(read(os.path.join(mount, "printout-1.txt")), "ROOM"):
+                    not is_printout(read_file(os.path.join(mount, "printout-1.txt")), "ROOM"):
                 fail("after room was made the folder holds %r" % os.listdir(mount))
             subprocess.run(["mount", "-o", "remount,ro", mount], check=True)
             not_ready(t, "READ ONLY")
@@ -519,23 +509,10 @@ def main():
               ("monsetup hands the folder on", monsetup_hands_the_folder_on),
               ("SIGTERM ends the program", sigterm_ends_it),
               ("working folders refused", working_folder_refused)))
-    failed = False
-    folder = TempFolder("calc-run.", "/tmp")
-    root = folder.path
-    try:
-        tree = Tree(root, source, programs)
+    with TempFolder("calc-run.", "/tmp") as folder:
+        tree = Tree(folder.path, source, programs)
         os.makedirs(tree.work(), mode=0o700, exist_ok=True) if as_root else None
-        for name, test in tests:
-            try:
-                test(tree)
-            except AssertionError as e:
-                print("FAIL: %s: %s" % (name, e))
-                failed = True
-    finally:
-        folder.remove()
-    if failed:
-        sys.exit(1)
-    print("run command e2e: ok")
+        run_checks([(name, lambda test=test: test(tree)) for name, test in tests], "run command e2e")
 
 
 if __name__ == "__main__":

@@ -26,21 +26,15 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
-from pty_term import PtyTerm
+from pty_term import COLOUR_SCHEME, PtyTerm, environment, read_file, write_file
 from root_only import skip_unless_root
+from temp_folder import TempFolder, temp_folder
 
 CALCMAIN = None
-COLOUR_SCHEME = b" 0 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
-
-
-def environment(home):
-    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "TERM": "xterm-256color",
-            "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 
 
 def roll_name():
@@ -55,60 +49,66 @@ def entry(text):
     return (sign + "{:,}.{:02d}".format(whole, part)).rjust(14) + " "
 
 
-class Run(PtyTerm):
-    """calcmain keeping its tapes in folder (its working folder too), started through a shell so
-    that its standard error reaches the pty, or strace first when given."""
-
-    def __init__(self, folder, extra=(), before=()):
-        with open(os.path.join(folder, "INST.DAT"), "wb") as f:
-            f.write(COLOUR_SCHEME)
-        args = list(before) + [CALCMAIN, "--keep-tapes", folder, "--print-folder", folder] + list(extra)
-        super().__init__(args[0], args[1:], cwd=folder, env=environment(folder))
-        self.wait_for(lambda: "1. ADDING MACHINE" in "\n".join(self.screen.display), "the main menu")
-
-    def open_tape(self):
-        self.send("1\r")
-        self.wait_text(2, 2, "1.  ")
-
-    def type_lines(self, typed, first=1):
-        """Types the lines from line first on, each once its prompt is shown."""
-        for line, text in enumerate(typed, start=first):
-            prompt = ("%d." % line).ljust(4)
-            row, col = 2 + (line - 1) % 20, 2 + 20 * ((line - 1) // 20)
-            self.wait_text(row, col, prompt)
-            self.send(text + "\r")
-
-    def at_sub_menu(self):
-        return self.text(23, 20, len(SUB_MENU)) == SUB_MENU
-
-    def leave_sub_menu(self, answer):
-        """Answers the sub menu and waits until the new tape has taken the screen."""
-        self.send(answer + "\r")
-        self.wait_for(lambda: not self.at_sub_menu(), "a new tape after %r" % answer)
-
-    def total(self):
-        self.send("/\r")
-        self.wait_for(self.at_sub_menu, "the sub menu")
-
-    def print_tape(self, label):
-        self.send("5\r")
-        self.wait_text(23, 5, "LABEL FOR TAPE: ")
-        self.send(label + "\r")
-        self.wait_for(lambda: self.text(23, 5, 16) != "LABEL FOR TAPE: " and self.at_sub_menu(), "the printout")
-
-    def quit_from_sub_menu(self):
-        self.send("4\r")
-        self.wait_for(lambda: "5. QUIT" in "\n".join(self.screen.display), "the main menu")
-        self.send("5\r")
-        return self.wait_end(timeout=20)
-
-    def errors(self):
-        return bytes(self.output).decode("utf-8", "replace")
+def start_keeping(folder, extra=(), before=()):
+    """calcmain keeping its tapes in folder (its working folder too), at its main menu; strace
+    first when given, so that its standard error reaches the pty."""
+    write_file(os.path.join(folder, "INST.DAT"), COLOUR_SCHEME)
+    args = list(before) + [CALCMAIN, "--keep-tapes", folder, "--print-folder", folder] + list(extra)
+    t = PtyTerm(args[0], args[1:], cwd=folder, env=environment(folder))
+    try:
+        t.wait_for(lambda: "1. ADDING MACHINE" in t.dump(), "the main menu")
+    except BaseException:
+        t.close()
+        raise
+    return t
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+def open_tape(t):
+    t.send("1\r")
+    t.wait_text(2, 2, "1.  ")
+
+
+def type_lines(t, typed, first=1):
+    """Types the lines from line first on, each once its prompt is shown."""
+    for line, text in enumerate(typed, start=first):
+        prompt = ("%d." % line).ljust(4)
+        row, col = 2 + (line - 1) % 20, 2 + 20 * ((line - 1) // 20)
+        t.wait_text(row, col, prompt)
+        t.send(text + "\r")
+
+
+def at_sub_menu(t):
+    return t.text(23, 20, len(SUB_MENU)) == SUB_MENU
+
+
+def leave_sub_menu(t, answer):
+    """Answers the sub menu and waits until the new tape has taken the screen."""
+    t.send(answer + "\r")
+    t.wait_for(lambda: not at_sub_menu(t), "a new tape after %r" % answer)
+
+
+def total(t):
+    t.send("/\r")
+    t.wait_for(lambda: at_sub_menu(t), "the sub menu")
+
+
+def print_tape(t, label):
+    t.send("5\r")
+    t.wait_text(23, 5, "LABEL FOR TAPE: ")
+    t.send(label + "\r")
+    t.wait_for(lambda: t.text(23, 5, 16) != "LABEL FOR TAPE: " and at_sub_menu(t), "the printout")
+
+
+def quit_from_sub_menu(t):
+    t.send("4\r")
+    t.wait_for(lambda: "5. QUIT" in t.dump(), "the main menu")
+    t.send("5\r")
+    return t.wait_end(timeout=20)
+
+
+def errors(t):
+    """What the program and strace wrote to the pty, standard error among it."""
+    return bytes(t.output).decode("utf-8", "replace")
 
 
 def blocks(roll):
@@ -124,38 +124,32 @@ def reading(folder, *args, cwd=None):
 
 class TapeRollTest(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="tape_roll_e2e.")
+        self.folder = temp_folder(self, "tape_roll_e2e.")
         self.roll = os.path.join(self.folder, roll_name())
-        self.runs = []
-
-    def tearDown(self):
-        for run in self.runs:
-            run.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def start(self, extra=(), before=()):
-        run = Run(self.folder, extra, before)
-        self.runs.append(run)
-        return run
+        t = start_keeping(self.folder, extra, before)
+        self.addCleanup(t.close)
+        return t
 
     def kept(self):
-        return read(self.roll).decode("ascii")
+        return read_file(self.roll).decode("ascii")
 
     def test_printed_tape_is_kept_and_reprinted_byte_for_byte(self):
         t = self.start()
-        t.open_tape()
-        t.type_lines(["150", "2500", "1234", "", "99"])
-        t.total()
+        open_tape(t)
+        type_lines(t, ["150", "2500", "1234", "", "99"])
+        total(t)
         self.assertEqual(t.text(1, 26, 30), "    TOTAL:           52.17    ")
-        t.print_tape("Groceries")
-        self.assertEqual(t.quit_from_sub_menu(), 0)
-        self.assertNotIn("could not be kept", t.errors())
+        print_tape(t, "Groceries")
+        self.assertEqual(quit_from_sub_menu(t), 0)
+        self.assertNotIn("could not be kept", errors(t))
         kept = self.kept()
         self.assertRegex(kept, r"^TAPE 1  BEGUN \d\d-\d\d-\d{4} \d\d:\d\d:\d\d\n")
         self.assertTrue(kept.endswith(
             "".join(entry(a) for a in ["150", "2500", "1234", "1234", "99"]) + "\n"
             "TOTAL:          $52.17\nPRINTED: Groceries\nEND OF TAPE 1\n"), kept)
-        printout = read(os.path.join(self.folder, "printout-1.txt"))
+        printout = read_file(os.path.join(self.folder, "printout-1.txt"))
         again = reading(self.folder, "--tape", "1", "--keep-tapes", self.folder, cwd="/")
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(again.stdout, printout)
@@ -163,9 +157,9 @@ class TapeRollTest(unittest.TestCase):
 
     def killed_after_seven_then_started_again(self, end):
         t = self.start()
-        t.open_tape()
+        open_tape(t)
         amounts = [str(100 * k + k) for k in range(1, 8)]
-        t.type_lines(amounts)
+        type_lines(t, amounts)
         t.wait_text(9, 2, "8.  ")  # the seventh is taken: the eighth line is asked for
         end(t)
         kept = self.kept()
@@ -178,14 +172,14 @@ class TapeRollTest(unittest.TestCase):
         self.assertRegex(listing.stdout.decode(), r"\n   1  \S+ \S+        7     NOT TOTALLED  \(open or cut short\)\n")
         # The next start closes it at its first amount, keeping every entry.
         t2 = self.start()
-        t2.open_tape()
-        t2.type_lines(["5000"])
+        open_tape(t2)
+        type_lines(t2, ["5000"])
         t2.wait_text(3, 2, "2.  ")
         kept = self.kept()
         self.assertIn(entry(amounts[6]) + "\nNOT TOTALLED\nEND OF TAPE 1, CUT SHORT\nTAPE 2  BEGUN ", kept)
         self.assertTrue(kept.endswith(entry("5000")), kept)
-        t2.total()
-        self.assertEqual(t2.quit_from_sub_menu(), 0)
+        total(t2)
+        self.assertEqual(quit_from_sub_menu(t2), 0)
         self.assertTrue(self.kept().endswith("TOTAL:          $50.00\nEND OF TAPE 2\n"))
 
     def test_sigkill_after_seven_amounts(self):
@@ -210,20 +204,20 @@ class TapeRollTest(unittest.TestCase):
         open(self.roll, "wb").close()
         t = self.start(before=["strace", "-f", "-o", os.devnull, "-P", self.roll,
                                "-e", "trace=write,fsync", "-e", "inject=write:error=ENOSPC"])
-        t.open_tape()
-        t.type_lines(["150", "2500", "1234"])
-        t.total()
+        open_tape(t)
+        type_lines(t, ["150", "2500", "1234"])
+        total(t)
         self.assertEqual(t.text(1, 26, 30), "    TOTAL:           38.84    ")
         self.assertEqual(t.text(4, 2, 18), "3.           12.34")
-        t.leave_sub_menu("")  # continue: the total carried into a new tape
+        leave_sub_menu(t, "")  # continue: the total carried into a new tape
         t.wait_text(23, 5, "ENTER  /  FOR TOTAL & MENU.")
-        t.type_lines(["100"], first=2)
-        t.total()
+        type_lines(t, ["100"], first=2)
+        total(t)
         self.assertEqual(t.text(1, 26, 30), "    TOTAL:           39.84    ")
-        self.assertEqual(t.quit_from_sub_menu(), 0)
-        said = t.errors().count("calcmain: the tape roll could not be kept in %s: No space left on device" % self.roll)
-        self.assertEqual(said, 1, t.errors()[-400:])
-        self.assertEqual(read(self.roll), b"")
+        self.assertEqual(quit_from_sub_menu(t), 0)
+        said = errors(t).count("calcmain: the tape roll could not be kept in %s: No space left on device" % self.roll)
+        self.assertEqual(said, 1, errors(t)[-400:])
+        self.assertEqual(read_file(self.roll), b"")
 
     def test_reading_commands_on_a_torn_roll_without_a_terminal(self):
         with open(self.roll, "wb") as f:
@@ -256,19 +250,19 @@ class TapeRollTest(unittest.TestCase):
     def test_two_programs_keeping_at_once(self):
         a = self.start()
         b = self.start()
-        a.open_tape()
-        b.open_tape()
-        a.type_lines(["100", "200"])
-        b.type_lines(["1100", "1200", "1300"])
-        a.type_lines(["300"], first=3)
-        b.total()
-        b.leave_sub_menu("1")  # CLR/ADD: B's second tape
-        b.type_lines(["2100"])
-        a.total()
-        a.print_tape("A")
-        b.total()
-        self.assertEqual(a.quit_from_sub_menu(), 0)
-        self.assertEqual(b.quit_from_sub_menu(), 0)
+        open_tape(a)
+        open_tape(b)
+        type_lines(a, ["100", "200"])
+        type_lines(b, ["1100", "1200", "1300"])
+        type_lines(a, ["300"], first=3)
+        total(b)
+        leave_sub_menu(b, "1")  # CLR/ADD: B's second tape
+        type_lines(b, ["2100"])
+        total(a)
+        print_tape(a, "A")
+        total(b)
+        self.assertEqual(quit_from_sub_menu(a), 0)
+        self.assertEqual(quit_from_sub_menu(b), 0)
         kept = self.kept()
         found = blocks(kept)
         self.assertEqual(len(found), 3, kept)
@@ -291,60 +285,52 @@ def current_umask():
 
 def full_tmpfs():
     """The roll on a small tmpfs that fills up while the tape is typed (needs root)."""
-    folder = tempfile.mkdtemp(prefix="tape_roll_e2e_root.")
-    try:
+    with TempFolder("tape_roll_e2e_root.") as temp:
+        folder = temp.path
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k,mode=0755", "tmpfs", folder], check=True)
         try:
             # The colour file takes a page, the filler two, and an earlier roll of some 4000
             # bytes the last: the roll runs out of room in the middle of the tape.
-            with open(os.path.join(folder, "INST.DAT"), "wb") as f:
-                f.write(COLOUR_SCHEME)
-            with open(os.path.join(folder, "filler"), "wb") as f:
-                f.write(b"x" * 8192)
+            write_file(os.path.join(folder, "filler"), b"x" * 8192)
             earlier = b"TAPE 1  BEGUN 12-01-2026 08:00:00\n" + (entry("100") * 5 + "\n").encode() * 50
-            with open(os.path.join(folder, roll_name()), "wb") as f:
-                f.write(earlier + b"TOTAL:        $250.00\nEND OF TAPE 1\n")
-            t = Run(folder)
+            write_file(os.path.join(folder, roll_name()), earlier + b"TOTAL:        $250.00\nEND OF TAPE 1\n")
+            t = start_keeping(folder)
             try:
-                t.open_tape()
+                open_tape(t)
                 amounts = [str(k * 111) for k in range(1, 41)]
-                t.type_lines(amounts)
-                t.total()
+                type_lines(t, amounts)
+                total(t)
                 if t.text(21, 22, 18) != "40.          44.40":
                     raise AssertionError("the tape is not on the screen:\n" + t.dump())
-                if t.quit_from_sub_menu() != 0:
+                if quit_from_sub_menu(t) != 0:
                     raise AssertionError("calcmain did not end well")
-                kept = read(os.path.join(folder, roll_name()))
+                kept = read_file(os.path.join(folder, roll_name()))
                 if not kept.startswith(earlier) or len(kept) < len(earlier) + 100:
                     raise AssertionError("the earlier roll was not appended to: %r" % kept[-200:])
-                said = t.errors().count("could not be kept in %s/%s" % (folder, roll_name()))
+                said = errors(t).count("could not be kept in %s/%s" % (folder, roll_name()))
                 if said != 1:
-                    raise AssertionError("the exit message was said %d times: %r" % (said, t.errors()[-400:]))
+                    raise AssertionError("the exit message was said %d times: %r" % (said, errors(t)[-400:]))
             finally:
                 t.close()
         finally:
             subprocess.run(["umount", folder], check=False)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
     print("full tmpfs: ok")
 
 
 def printing_again(script):
     """The printing test with keeping on: the tape it types, with the two printouts the queue
     took and not the two it refused, is one block of the roll."""
-    folder = tempfile.mkdtemp(prefix="tape_roll_e2e_again.")
-    try:
+    with TempFolder("tape_roll_e2e_again.") as temp:
+        folder = temp.path
         run = subprocess.run([sys.executable, script, CALCMAIN], env=dict(os.environ, VORTELLIBUS_KEEP_TAPES=folder),
                              timeout=240)
         if run.returncode != 0:
             sys.exit(run.returncode)
-        kept = read(os.path.join(folder, roll_name())).decode("ascii")
+        kept = read_file(os.path.join(folder, roll_name())).decode("ascii")
         body = "".join(entry(a) for a in ("1000", "2550", "123456")) + \
             "\nTOTAL:       $1,270.06\nPRINTED: SHOP, MAY\nPRINTED: AGAIN\nEND OF TAPE 1\n"
         if not re.fullmatch(r"TAPE 1  BEGUN \d\d-\d\d-\d{4} \d\d:\d\d:\d\d\n" + re.escape(body), kept):
             raise AssertionError("the roll holds %r" % kept)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
     print("printing again with keeping on: ok")
 
 

@@ -179,6 +179,20 @@ TEST(TapeRollTest, AFullRollLeavesTheTapeOnScreenAsItIs) {
     EXPECT_EQ(k.roll.rolls[Roll].size(), 60u);
 }
 
+// The program hears of the first failure at once, while the run goes on, so that it can say it
+// whatever ends the run; later failures and the end add nothing.
+TEST(TapeRollTest, TheFirstFailureIsToldAtOnceAndOnlyOnce) {
+    KeptDesk k("150{Enter}2500{Enter}1234{Enter}/{Enter}{Wait}4{Enter}");
+    k.roll.room = 60;
+    std::vector<std::string> told;
+    k.keeper.onFirstFailure([&] { told.push_back(k.keeper.failureNote("calcmain")); });
+    runTape(k.t);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "calcmain: the tape roll could not be kept in rolls/" + Roll + ": No space left on device\n");
+    k.keeper.finish();
+    EXPECT_EQ(told.size(), 1u);
+}
+
 // While another run holds the roll the tape waits whole in memory, and is written, numbered
 // after the other run's blocks, once the roll comes free.
 TEST(TapeRollTest, ATapeWaitsWhileAnotherRunHoldsTheRoll) {

@@ -86,6 +86,7 @@ void RollKeeper::fail(std::string why) {
     if (failed_.empty()) {
         failed_ = sink_.where();
         why_ = std::move(why);
+        if (firstFailure_) firstFailure_();
     }
 }
 

@@ -3,6 +3,7 @@
 // month that is only ever appended to. The tape screens tell the session's TapeRoll what
 // happens to the tape; with keeping off it is the one that keeps nothing.
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,8 @@ public:
     void finish();
     // Empty while everything was kept; otherwise the one line saying where it could not be.
     std::string failureNote(std::string_view program) const;
+    // call runs once, as soon as the roll first cannot be kept (failureNote is no longer empty).
+    void onFirstFailure(std::function<void()> call) { firstFailure_ = std::move(call); }
 
     // The most bytes a block waiting for the roll may hold.
     static constexpr std::size_t WaitingLimit = 64 * 1024;
@@ -94,6 +97,7 @@ private:
     std::size_t waitingBytes_ = 0;
     std::string failed_;
     std::string why_;
+    std::function<void()> firstFailure_;
 };
 
 }  // namespace calc

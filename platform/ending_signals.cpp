@@ -31,6 +31,10 @@ struct EndingState {
     // The temporary file being written, removed when the process ends by a signal.
     char temporaryPath[PATH_MAX] = {};
     volatile sig_atomic_t temporaryExists = 0;
+    // What is said on standard error after the terminal is put back; changed only with the
+    // ending signals blocked, so the handler never sees it half written.
+    std::array<char, LastWordsLimit> lastWords{};
+    std::size_t lastWordsLength = 0;
     // Who holds the ending signals, and the actions they had before.
     int holders = 0;
     std::array<struct sigaction, EndingSignals.size()> earlier{};
@@ -64,7 +68,13 @@ extern "C" void onEndingSignal(int sig) {
     }
     const std::size_t i = indexOf(sig);
     if (i < EndingSignals.size()) {
-        if (isDefault(state.earlier[i])) putTerminalBack();
+        if (isDefault(state.earlier[i])) {
+            putTerminalBack();
+            // Said once: the process ends by this signal as soon as the handler returns.
+            const std::size_t length = state.lastWordsLength;
+            state.lastWordsLength = 0;
+            if (length > 0) writeAll(STDERR_FILENO, std::string_view(state.lastWords.data(), length), 1000);
+        }
         ::sigaction(sig, &state.earlier[i], nullptr);
         state.caught[i] = false;
     }
@@ -127,6 +137,18 @@ bool removeOnEndingSignal(std::string_view path) {
 }
 
 void keepOnEndingSignal() { state.temporaryExists = 0; }
+
+void sayOnEndingSignal(std::string_view words) {
+    withEndingBlocked([&] {
+        std::size_t length = words.size() < state.lastWords.size() ? words.size() : state.lastWords.size();
+        std::memcpy(state.lastWords.data(), words.data(), length);
+        if (length > 0 && state.lastWords[length - 1] != '\n') {
+            if (length == state.lastWords.size()) --length;
+            state.lastWords[length++] = '\n';
+        }
+        state.lastWordsLength = length;
+    });
+}
 
 void ignoreFileSizeSignal() {
     struct sigaction sizeLimit{};

@@ -1,8 +1,8 @@
 #pragma once
 // The one owner of what has to be undone however the process ends: the ending signals, the
 // terminal's undo list (its modes as found and the strings that undo the terminal library's
-// changes) and the temporary file being written. A signal handler reaches all of it, so it
-// lives in one place (ending_signals.cpp) and needs no memory.
+// changes), the temporary file being written and the program's last words. A signal handler
+// reaches all of it, so it lives in one place (ending_signals.cpp) and needs no memory.
 #include <signal.h>
 #include <termios.h>
 
@@ -29,6 +29,13 @@ void releaseEndingSignals();
 // ending signals blocked. False when the path is too long to be recorded.
 bool removeOnEndingSignal(std::string_view path);
 void keepOnEndingSignal();
+
+// What the program says on standard error when an ending signal at its default action ends it,
+// after the terminal is put back (how many printouts it filed, say): the text replaces the one
+// before, and only an ending signal says it, once. Kept up to LastWordsLimit bytes; a text cut
+// there still ends with a line end. Empty: nothing is said. Not for a signal handler.
+inline constexpr std::size_t LastWordsLimit = 8192;
+void sayOnEndingSignal(std::string_view words);
 
 // Past a file-size limit a write fails instead of ending the program: SIGXFSZ is ignored unless
 // the program handles it itself.

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -93,6 +94,79 @@ TEST_F(EndingSignalsTest, AnEndingSignalRemovesTheTemporaryFileThenPutsTheTermin
         EXPECT_NE(access(temporary.c_str(), F_OK), 0) << sig;
         EXPECT_EQ(shown(), "reset") << sig;
         EXPECT_TRUE(sameModes(modes(), found_)) << sig;
+    }
+}
+
+// The last words reach standard error (here the terminal itself, so the order shows) after the
+// terminal is put back, once, and only the last text set.
+TEST_F(EndingSignalsTest, AnEndingSignalSaysTheLastWordsAfterPuttingTheTerminalBack) {
+    const std::string words = "calcmain: 2 printouts filed in /tmp/out\n";
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            signal(sig, SIG_DFL);
+            if (dup2(terminal_, STDERR_FILENO) < 0) _exit(2);
+            recordTerminal(terminal_, found_);
+            recordResetStrings("reset", 5);
+            holdEndingSignals();
+            sayOnEndingSignal("calcmain: 1 printout filed in /tmp/out\n");
+            sayOnEndingSignal(words);
+            makeRaw();
+            raise(sig);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ", status " << status;
+        std::string seen = shown();
+        // The terminal's modes are back by then, and with them its own line ends.
+        for (std::size_t at = seen.find("\r\n"); at != std::string::npos; at = seen.find("\r\n", at)) seen.erase(at, 1);
+        EXPECT_EQ(seen, "reset" + words) << sig;
+        EXPECT_TRUE(sameModes(modes(), found_)) << sig;
+    }
+}
+
+// What standard error is told when SIGTERM ends a process whose last words were set to text:
+// cut to the limit with a line end, given one when it has none, nothing once emptied.
+TEST(EndingSignals, TheLastWordsAreKeptToTheLimitAndEndWithALineEnd) {
+    const std::string overlong(LastWordsLimit + 100, 'w');
+    struct Case {
+        std::string said;
+        std::string heard;
+    };
+    const Case cases[] = {
+        {overlong, overlong.substr(0, LastWordsLimit - 1) + "\n"},
+        {std::string(LastWordsLimit, 'w'), std::string(LastWordsLimit - 1, 'w') + "\n"},
+        {"no line end", "no line end\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            signal(SIGTERM, SIG_DFL);
+            if (dup2(pipeFds[1], STDERR_FILENO) < 0) _exit(2);
+            holdEndingSignals();
+            sayOnEndingSignal("earlier words\n");
+            sayOnEndingSignal(c.said);
+            raise(SIGTERM);
+            _exit(3);
+        }
+        close(pipeFds[1]);
+        std::string heard;
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            ASSERT_GT(n, 0);
+            heard.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        EXPECT_EQ(heard, c.heard) << c.said.size() << " bytes said";
     }
 }
 

@@ -73,7 +73,10 @@ int FolderPort::endPrintout() {
     long number = 0;
     const int error = fileNumbered(folder_, Stem, Suffix, printout_, &number);
     printout_.clear();
-    if (error == 0) ++filed_;
+    if (error == 0) {
+        ++filed_;
+        if (afterFiling_) afterFiling_();
+    }
     return printerCodeOf(error);
 }
 

@@ -2,6 +2,7 @@
 // The first parallel port as a folder: each printout is filed whole as a new text file,
 // printout-N.txt, the first free N. Nothing is opened before the first printout.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "desk/printer.hpp"
@@ -23,11 +24,14 @@ public:
     const std::string& folder() const { return folder_; }
     // How many printouts were filed in this run.
     long filed() const { return filed_; }
+    // call runs after each printout filed.
+    void onFiled(std::function<void()> call) { afterFiling_ = std::move(call); }
 
 private:
     std::string folder_;
     std::string printout_;
     long filed_ = 0;
+    std::function<void()> afterFiling_;
 };
 
 // The printer's code for a failed file call's errno: no room is out of paper (27); a folder

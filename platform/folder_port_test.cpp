@@ -197,6 +197,25 @@ TEST(FolderPort, WithoutUnnamedFilesPrintsThroughANamedTemporaryFileNeverALink) 
     EXPECT_FALSE(fs::exists(elsewhere.path() / "target"));
 }
 
+// The program hears of each printout filed as soon as it is on disk, and of no other.
+TEST(FolderPort, TellsOfEachPrintoutFiledAndOfNoneThatFailed) {
+    Folder folder;
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    FolderPort port(out);
+    std::vector<long> told;
+    port.onFiled([&] { told.push_back(port.filed()); });
+    EXPECT_EQ(print(port, Tape), 0);
+    EXPECT_EQ(print(port, Tape), 0);
+    EXPECT_EQ(told, (std::vector<long>{1, 2}));
+    // The folder goes while a printout is being made: nothing is filed and nothing told.
+    EXPECT_EQ(port.beginPrintout(), 0);
+    port.send('x');
+    fs::remove_all(out);
+    EXPECT_EQ(port.endPrintout(), 24);
+    EXPECT_EQ(told, (std::vector<long>{1, 2}));
+}
+
 TEST(FolderPort, TheNoteSaysHowManyWereFiledAndWhereWithoutControlBytes) {
     Folder folder;
     const fs::path odd = folder.path() / "a\x1b[2Jb";

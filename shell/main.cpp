@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/ending_signals.hpp"
 #include "platform/folder_port.hpp"
 #include "platform/handover.hpp"
 #include "platform/install_paths.hpp"
@@ -56,25 +57,26 @@ constexpr const char* Usage =
     "Usage: calcmain [--print-folder=DIR] [--keep-tapes=DIR] [--help] [--version]\n"
     "       calcmain --tapes [YYYY-MM] | --tape N [YYYY-MM]  [--keep-tapes=DIR]\n";
 
-// Says, once the terminal is given back, how many printouts were filed and where.
-struct FiledNote {
+// What calcmain says on standard error once the terminal is given back: where the roll could
+// not be kept, if a write failed, then how many printouts were filed and where. Kept ready as
+// it changes for an ending signal to say; at any other end said here, once, after the tape in
+// progress is closed.
+struct ClosingNotes {
     const std::optional<calc::FolderPort>& folder;
-    ~FiledNote() {
-        if (!folder) return;
-        const std::string note = calc::filedNote("calcmain", *folder);
-        std::fwrite(note.data(), 1, note.size(), stderr);
-    }
-};
-
-// Closes the tape in progress and says, once the terminal is given back, where the roll could
-// not be kept if a write failed.
-struct RollNote {
     std::optional<calc::RollKeeper>& keeper;
-    ~RollNote() {
-        if (!keeper) return;
-        keeper->finish();
-        const std::string note = keeper->failureNote("calcmain");
-        std::fwrite(note.data(), 1, note.size(), stderr);
+
+    std::string text() const {
+        std::string notes;
+        if (keeper) notes += keeper->failureNote("calcmain");
+        if (folder) notes += calc::filedNote("calcmain", *folder);
+        return notes;
+    }
+    void changed() const { calc::sayOnEndingSignal(text()); }
+    ~ClosingNotes() {
+        if (keeper) keeper->finish();
+        const std::string notes = text();
+        calc::sayOnEndingSignal({});
+        std::fwrite(notes.data(), 1, notes.size(), stderr);
     }
 };
 
@@ -97,15 +99,15 @@ int main(int argc, char** argv) {
     // A folder named for printing is this program's own destination, before any print server's;
     // what was filed there is said once the terminal is given back, after any error.
     std::optional<FolderPort> folderPrinter;
-    const FiledNote note{folderPrinter};
     // The roll is opened at the first amount typed, not before.
     SystemClock clock;
     std::optional<RollFile> rollFile;
     std::optional<RollKeeper> keeper;
-    const RollNote rollNote{keeper};
+    const ClosingNotes notes{folderPrinter, keeper};
     return runProgram("calcmain", argc, argv, helpText, Usage, [&](const CommandLine& line) {
-        if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder);
-        if (!line.settings.keepTapes.empty()) keeper.emplace(rollFile.emplace(line.settings.keepTapes), clock);
+        if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder).onFiled([&] { notes.changed(); });
+        if (!line.settings.keepTapes.empty())
+            keeper.emplace(rollFile.emplace(line.settings.keepTapes), clock).onFirstFailure([&] { notes.changed(); });
         // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
         const std::optional<ScreenBuffer> handedOver = receiveHandover();
         Terminal terminal;

@@ -21,7 +21,10 @@ Without "root", as any user:
    is touched. monsetup given the option hands it on to calcmain, and the folder wins over
    the environment's folder and over PRINTER and LPDEST.
 4. SIGTERM to the run command while calcmain runs ends it within a second, the terminal given
-   back; no process of the program's and no folder of its own is left.
+   back; no process of the program's and no folder of its own is left. calcmain that printed
+   twice into a folder (and, the second time, could not keep its roll), ended by SIGTERM and
+   by SIGHUP: after the terminal is given back it says once where the roll could not be kept
+   and that it filed 2 printouts in the folder.
 5. A working folder writable by others, one that is a link, and HOME unset with no usable
    XDG_DATA_HOME: refused with a message before anything is built, the folder untouched.
 
@@ -370,6 +373,40 @@ def sigterm_ends_it(tree):
     print("SIGTERM ends the program: ok (%.2f s)" % took)
 
 
+def signal_still_says_what_was_filed(tree):
+    for sig, roll in ((signal.SIGTERM, None), (signal.SIGHUP, os.path.join(tree.root, "no roll here"))):
+        out = os.path.join(tree.root, "filed before %s" % sig.name)
+        os.mkdir(out)
+        args = ["--print-folder", out] + (["--keep-tapes=" + roll] if roll else [])
+        t = calcmain_in(tree, out, args, tree.env())
+        try:
+            print_tape(t, "FIRST")
+            print_tape(t, "SECOND", "the sub menu after printing again")
+            t.child.kill(sig)
+            t.read_to_end(timeout=5)
+            t.child.close()
+        finally:
+            t.close()
+        if t.child.signalstatus != sig:
+            fail("%s did not end calcmain by the signal: %r" % (sig.name, t.child.signalstatus))
+        if printouts(out) != ["printout-1.txt", "printout-2.txt"]:
+            fail("the folder holds %r after %s" % (os.listdir(out), sig.name))
+        said = bytes(t.output)
+        given_back = said.rfind(b"\x1b[?1049l")
+        if given_back < said.rfind(b"\x1b[?1049h"):
+            fail("the terminal was not given back after %s" % sig.name)
+        after = said[given_back:].decode("utf-8", "replace")
+        note = "calcmain: 2 printouts filed in %s\r\n" % out
+        roll_note = "calcmain: the tape roll could not be kept in %s/" % roll if roll else "tape roll"
+        if after.count(note) != 1 or stderr_text(t).count(note) != 1:
+            fail("after %s calcmain said %r" % (sig.name, after[-400:]))
+        if roll and (after.count(roll_note) != 1 or after.find(roll_note) > after.find(note)):
+            fail("after %s calcmain did not say first where the roll could not be kept: %r" % (sig.name, after[-400:]))
+        if not roll and roll_note in after:
+            fail("calcmain spoke of a roll it did not keep: %r" % after[-400:])
+    print("a signal still says what was filed: ok")
+
+
 # 5. ------------------------------------------------------------------------------------
 
 def snapshot(folder):
@@ -508,6 +545,7 @@ def main():
               ("folder not ready", folder_not_ready),
               ("monsetup hands the folder on", monsetup_hands_the_folder_on),
               ("SIGTERM ends the program", sigterm_ends_it),
+              ("a signal still says what was filed", signal_still_says_what_was_filed),
               ("working folders refused", working_folder_refused)))
     with TempFolder("calc-run.", "/tmp") as folder:
         tree = Tree(folder.path, source, programs)

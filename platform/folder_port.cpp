@@ -19,15 +19,6 @@ namespace {
 constexpr const char* Stem = "printout-";
 constexpr const char* Suffix = ".txt";
 
-template <class Call>
-int retryingInterrupted(Call call) {
-    int result;
-    do {
-        result = call();
-    } while (result != 0 && errno == EINTR);
-    return result;
-}
-
 }  // namespace
 
 int printerCodeOf(int error) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/file_path.hpp"
 #include "platform/files.hpp"
 #include "platform/system_calls.hpp"
 
@@ -16,19 +17,6 @@ namespace calc {
 namespace {
 
 constexpr long PauseNs = 20'000'000;
-
-// Makes the call again while it is interrupted.
-template <class Call>
-auto again(Call call) {
-    for (;;) {
-        const auto result = call();
-        if (result >= 0 || errno != EINTR) return result;
-    }
-}
-
-std::string inFolder(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 // Reads the roll's last block, from its last heading to the end, into reader: 0 or the errno.
 // Read from the end backwards, so taking the roll costs the size of one block, not of a month.
@@ -42,7 +30,7 @@ int readLastBlock(int fd, RollReader& reader) {
         at -= n;
         std::string piece(static_cast<std::size_t>(n), '\0');
         for (off_t got = 0; got < n;) {
-            const ssize_t r = again([&] {
+            const ssize_t r = retryingInterrupted([&] {
                 return ::pread(fd, piece.data() + got, static_cast<std::size_t>(n - got), at + got);
             });
             if (r < 0) return errno;
@@ -69,7 +57,7 @@ long RollFile::take(int year, int month, bool wait) {
     name_ = rollFileName(year, month);
     const std::string path = inFolder(folder_, name_);
     // Never through a link, never waiting on a FIFO, never replacing what is there.
-    const int fd = again([&] {
+    const int fd = retryingInterrupted([&] {
         return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                       0666);
     });
@@ -85,14 +73,14 @@ long RollFile::take(int year, int month, bool wait) {
         error = EACCES;
     } else if (st.st_uid != ::geteuid()) {
         error = EPERM;  // another user's file: our tapes are not written into it
-    } else if (again([&] { return ::fcntl(fd, F_SETFL, O_APPEND); }) != 0) {
+    } else if (retryingInterrupted([&] { return ::fcntl(fd, F_SETFL, O_APPEND); }) != 0) {
         error = errno;
     }
     // The roll for this run alone; a run that holds it has a block open.
     const long long deadline = nowMs() + (wait ? waitMs : 0);
     bool locked = false;
     while (error == 0 && !locked) {
-        if (again([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+        if (retryingInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
             locked = true;
         } else if (errno != EWOULDBLOCK) {
             error = errno;
@@ -106,7 +94,7 @@ long RollFile::take(int year, int month, bool wait) {
     // Read through a descriptor of its own, checked to be the same file.
     RollReader reader(false);
     if (error == 0) {
-        const int in = again([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        const int in = retryingInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
         struct stat seen{};
         if (in < 0) {
             error = errno;
@@ -138,7 +126,7 @@ bool RollFile::append(std::string_view bytes, bool durable) {
         return false;
     }
     if (writeAll(fd_, bytes, 5000) != Delivery::Whole ||
-        (durable && again([&] { return systemCalls().fsync(fd_); }) != 0)) {
+        (durable && retryingInterrupted([&] { return systemCalls().fsync(fd_); }) != 0)) {
         error_ = errno;
         return false;
     }

@@ -88,8 +88,9 @@ struct ClosingNotes {
 int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("calcmain");
+    SystemClock clock;
     int refused = 0;
-    const std::optional<RollCommand> reading = takeRollCommand(argc, argv, SystemClock().today(), &refused);
+    const std::optional<RollCommand> reading = takeRollCommand(argc, argv, clock, &refused);
     if (refused != 0) return refused;
     if (reading) {
         const CommandLine line = readCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string(), Usage);
@@ -100,7 +101,6 @@ int main(int argc, char** argv) {
     // what was filed there is said once the terminal is given back, after any error.
     std::optional<FolderPort> folderPrinter;
     // The roll is opened at the first amount typed, not before.
-    SystemClock clock;
     std::optional<RollFile> rollFile;
     std::optional<RollKeeper> keeper;
     const ClosingNotes notes{folderPrinter, keeper};

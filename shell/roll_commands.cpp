@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/file_path.hpp"
 #include "desk/roll_format.hpp"
 #include "platform/roll_file.hpp"
 #include "platform/system_calls.hpp"
@@ -38,12 +39,13 @@ void drop(int& argc, char** argv, int at, int count) {
 
 }  // namespace
 
-std::optional<RollCommand> takeRollCommand(int& argc, char** argv, const Date& today, int* status) {
+std::optional<RollCommand> takeRollCommand(int& argc, char** argv, const Clock& clock, int* status) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg != "--tapes" && arg != "--tape") continue;
         RollCommand command;
         command.list = arg == "--tapes";
+        const Date today = clock.today();
         command.year = today.year;
         command.month = today.month;
         int taken = 1;
@@ -72,7 +74,7 @@ int runRollCommand(const RollCommand& command, const std::string& folder) {
     const std::string where = folder.empty() ? "." : folder;
     std::vector<KeptTape> tapes;
     const int error = readRoll(where, command.year, command.month, tapes);
-    const std::string roll = withoutControlBytes(where + "/" + rollFileName(command.year, command.month));
+    const std::string roll = withoutControlBytes(inFolder(where, rollFileName(command.year, command.month)));
     if (error != 0 && !(error == ENOENT && command.list)) {
         std::fprintf(stderr, "calcmain: %s: %s\n", roll.c_str(), error == ENOENT ? "no tapes kept" : std::strerror(error));
         return 1;

@@ -84,7 +84,7 @@ std::string rollTotal(Amount total) { return std::string(TotalLine) + formatPict
 std::string rollPrinted(std::string_view label) { return std::string(PrintedLine) + printable(label) + "\n"; }
 
 std::string rollEnd(long number, bool totalled) {
-    return std::string(totalled ? "" : "NOT TOTALLED\n") + std::string(EndLine) + std::to_string(number) + "\n";
+    return (totalled ? std::string() : std::string(NotTotalled) + "\n") + std::string(EndLine) + std::to_string(number) + "\n";
 }
 
 std::string rollCutShort(long number, bool totalled, bool endsLine) {

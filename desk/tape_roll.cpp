@@ -57,8 +57,9 @@ void RollKeeper::left() {
         return;
     case Tape::Waiting: {
         Block& block = waiting_.back();
-        block.body += tail + (totalled_ ? "" : "NOT TOTALLED\n");
+        block.body += tail;
         block.closed = true;
+        block.totalled = totalled_;
         flush(false);
         return;
     }
@@ -144,7 +145,7 @@ void RollKeeper::flush(bool wait) {
             number_ = number;
         }
         std::string bytes = rollHeading(number_, block.date, block.time) + block.body;
-        if (!open) bytes += rollEnd(number_, true);  // its "NOT TOTALLED" is in the body already
+        if (!open) bytes += rollEnd(number_, block.totalled);
         waitingBytes_ -= block.body.size();
         waiting_.pop_front();
         broken_ = !sink_.append(bytes, true);
@@ -153,7 +154,7 @@ void RollKeeper::flush(bool wait) {
             tape_ = Tape::Writing;
             return;
         }
-        if (broken_) sink_.append(rollCutShort(number_, true, false), true);
+        if (broken_) sink_.append(rollCutShort(number_, block.totalled, false), true);
         ++number_;
     }
     if (tape_ != Tape::Writing) letGo();

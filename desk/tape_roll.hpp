@@ -76,6 +76,7 @@ private:
         TimeOfDay time;
         std::string body;
         bool closed = false;
+        bool totalled = false;
     };
     void add(std::string bytes, bool durable);
     void flush(bool wait);

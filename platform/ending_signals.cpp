@@ -28,7 +28,9 @@ struct EndingState {
     std::size_t resetLength = 0;
     std::size_t keepScreen = 0;
     volatile sig_atomic_t terminalRecorded = 0;
-    // The temporary file being written, removed when the process ends by a signal.
+    // The temporary file being written, removed when the process ends by a signal: its path,
+    // relative to the folder held as temporaryFolder when that is not AT_FDCWD.
+    int temporaryFolder = AT_FDCWD;
     char temporaryPath[PATH_MAX] = {};
     volatile sig_atomic_t temporaryExists = 0;
     // What is said on standard error after the terminal is put back; changed only with the
@@ -63,7 +65,7 @@ bool isIgnored(const struct sigaction& action) {
 extern "C" void onEndingSignal(int sig) {
     const int savedErrno = errno;
     if (state.temporaryExists != 0) {
-        ::unlink(state.temporaryPath);
+        ::unlinkat(state.temporaryFolder, state.temporaryPath, 0);
         state.temporaryExists = 0;
     }
     const std::size_t i = indexOf(sig);
@@ -128,8 +130,11 @@ void releaseEndingSignals() {
     });
 }
 
-bool removeOnEndingSignal(std::string_view path) {
+bool removeOnEndingSignal(std::string_view path) { return removeOnEndingSignal(AT_FDCWD, path); }
+
+bool removeOnEndingSignal(int folder, std::string_view path) {
     if (path.size() >= sizeof state.temporaryPath) return false;
+    state.temporaryFolder = folder;
     std::memcpy(state.temporaryPath, path.data(), path.size());
     state.temporaryPath[path.size()] = '\0';
     state.temporaryExists = 1;

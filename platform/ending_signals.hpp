@@ -28,6 +28,8 @@ void releaseEndingSignals();
 // The file being written, removed by an ending signal until keepOnEndingSignal; call with the
 // ending signals blocked. False when the path is too long to be recorded.
 bool removeOnEndingSignal(std::string_view path);
+// The same for a file named relative to a folder held open (its descriptor).
+bool removeOnEndingSignal(int folder, std::string_view name);
 void keepOnEndingSignal();
 
 // What the program says on standard error when an ending signal at its default action ends it,

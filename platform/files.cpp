@@ -1,10 +1,13 @@
 #include "platform/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -76,20 +79,29 @@ public:
     TemporaryGuard& operator=(const TemporaryGuard&) = delete;
 
     // A new file beside the target that no other run is using; its path recorded for the
-    // handler before any signal can come in between.
-    int create(const std::string& stem, std::string& path, int flags = 0) {
-        const sigset_t ending = endingSignalSet();
+    // handler before any signal can come in between. Relative to the folder held as folder
+    // (AT_FDCWD: the path as it is).
+    int create(const std::string& stem, std::string& path, int flags = 0, int folder = AT_FDCWD) {
         for (int attempt = 0;; ++attempt) {
             path = stem + "." + std::to_string(attempt) + ".tmp";
-            sigset_t before;
-            ::sigprocmask(SIG_BLOCK, &ending, &before);
-            const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | flags, 0666);
-            const int error = errno;
-            if (fd >= 0) removeOnEndingSignal(path);
-            ::sigprocmask(SIG_SETMASK, &before, nullptr);
-            errno = error;
+            const int fd = createNamed(folder, path, flags);
             if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
         }
+    }
+    // The file name itself, new, in the folder held as folder, recorded the same way.
+    int createNamed(int folder, const std::string& name, int flags = 0) {
+        const sigset_t ending = endingSignalSet();
+        sigset_t before;
+        ::sigprocmask(SIG_BLOCK, &ending, &before);
+        const int fd = retrying([&] {
+            return systemCalls().openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | flags,
+                                        0666);
+        });
+        const int error = errno;
+        if (fd >= 0) removeOnEndingSignal(folder, name);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = error;
+        return fd;
     }
     void gone() { keepOnEndingSignal(); }
 };
@@ -115,45 +127,170 @@ int writeInPlace(const std::string& target, std::string_view bytes) {
     return finish(fd, bytes);
 }
 
-// The most numbers tried for a new numbered file; a folder this full has no room.
-constexpr long MostNumbers = 1'000'000;
+// The most names found taken, one after the other, while a file is numbered: a folder this
+// crowded has no room.
+constexpr long MostTaken = 1'000'000;
+// The highest number a name may carry; a name with a larger one is not counted (it is still
+// never replaced).
+constexpr long LargestNumber = 999'999'999'999'999;
 
-// Gives the durable file fd (reached by from, a path) the first free numbered name in the
-// folder; the name is made without following or replacing anything.
-int linkNumbered(int folderFd, const char* from, int flags, std::string_view stem, std::string_view suffix,
-                 long* number) {
-    for (long n = 1; n <= MostNumbers; ++n) {
-        const std::string name = std::string(stem) + std::to_string(n) + std::string(suffix);
-        if (retrying([&] { return systemCalls().linkat(AT_FDCWD, from, folderFd, name.c_str(), flags); }) == 0) {
-            if (retrying([&] { return systemCalls().fsync(folderFd); }) != 0) {
-                // Not durable, so not filed: the name goes again.
-                const int error = errno;
-                ::unlinkat(folderFd, name.c_str(), 0);
-                return error;
-            }
-            *number = n;
-            return 0;
+// The number N of a name "<stem>N<suffix>" (digits alone, no leading zero); 0 for any other name.
+long numberIn(std::string_view name, std::string_view stem, std::string_view suffix) {
+    if (name.size() <= stem.size() + suffix.size() || name.substr(0, stem.size()) != stem ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return 0;
+    const std::string_view digits = name.substr(stem.size(), name.size() - stem.size() - suffix.size());
+    if (digits.size() > 15 || digits[0] == '0') return 0;
+    long n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The process a temporary's name "<hidden>PID.K.tmp" shows, 0 when it is no temporary of ours.
+pid_t runOf(std::string_view name, std::string_view hidden) {
+    if (name.size() <= hidden.size() + 4 || name.substr(0, hidden.size()) != hidden ||
+        name.substr(name.size() - 4) != ".tmp")
+        return 0;
+    long pid = 0;
+    std::size_t at = hidden.size();
+    for (; at < name.size() && name[at] >= '0' && name[at] <= '9' && pid < 1'000'000'000; ++at) pid = pid * 10 + (name[at] - '0');
+    return at < name.size() && name[at] == '.' ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes a temporary a killed run left in the folder: only a regular file of this user's,
+// made by a run that is no longer alive on this machine and that no run holds locked.
+void removeLeftOver(int folderFd, const char* name, pid_t run) {
+    if (run == ::getpid() || ::kill(run, 0) == 0 || errno != ESRCH) return;
+    const int fd = retrying([&] {
+        return systemCalls().openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    });
+    if (fd < 0) return;
+    struct stat st{};
+    if (systemCalls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        retrying([&] { return ::flock(fd, LOCK_SH | LOCK_NB); }) == 0)
+        retrying([&] { return systemCalls().unlinkat(folderFd, name, 0); });
+    closeOnce(fd);
+}
+
+// One pass over the folder: the number after the highest that a name carries (1 in a folder
+// that holds none, or that may not be listed), and the temporaries killed runs left removed.
+long numberAfterHighest(int folderFd, const NumberedFiles& files) {
+    const int fd = retrying([&] {
+        return systemCalls().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
+    });
+    if (fd < 0) return 1;
+    DIR* folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        closeOnce(fd);
+        return 1;
+    }
+    const std::string hidden = "." + files.stem;
+    long highest = 0;
+    for (const dirent* entry; (entry = ::readdir(folder)) != nullptr;) {
+        const std::string_view name = entry->d_name;
+        if (const long n = numberIn(name, files.stem, files.suffix); n > highest && n <= LargestNumber) highest = n;
+        else if (const pid_t run = runOf(name, hidden); run > 0) removeLeftOver(folderFd, entry->d_name, run);
+    }
+    ::closedir(folder);
+    return highest + 1;
+}
+
+// Gives a durable file its numbered name by step (a link or a rename that replaces nothing),
+// from files.next on; a name found taken is passed by. Then the folder is made durable: when
+// that fails the name goes again. Returns 0 and the number, or the errno of the step.
+template <class Step>
+int nameNumbered(int folderFd, NumberedFiles& files, long* number, Step step) {
+    for (long taken = 0; taken < MostTaken && files.next <= LargestNumber; ++taken, ++files.next) {
+        const std::string name = files.stem + std::to_string(files.next) + files.suffix;
+        if (retrying([&] { return step(name.c_str()); }) != 0) {
+            if (errno == EEXIST) continue;
+            return errno;
         }
-        if (errno != EEXIST) return errno;
+        if (retrying([&] { return systemCalls().fsync(folderFd); }) != 0) {
+            // Not durable, so not filed: the name goes again.
+            const int error = errno;
+            retrying([&] { return systemCalls().unlinkat(folderFd, name.c_str(), 0); });
+            return error;
+        }
+        *number = files.next++;
+        return 0;
     }
     return ENOSPC;
 }
 
-// Files bytes through a named temporary file beside the printouts, removed again whatever
-// happens; for a file system without unnamed files.
-int fileNumberedByName(const std::string& folder, int folderFd, std::string_view stem, std::string_view suffix,
-                       std::string_view bytes, long* number) {
-    TemporaryGuard guard;
-    std::string temporary;
-    const int fd = guard.create(inFolder(folder, "." + std::string(stem) + std::to_string(::getpid())), temporary,
-                                O_NOFOLLOW);
+// The first way: an unnamed file, written and made durable, then linked to its name (through
+// /proc, which needs no privilege). A failure or a signal only drops it.
+int fileUnnamed(int folderFd, NumberedFiles& files, std::string_view bytes, long* number) {
+    const int fd = retrying([&] { return systemCalls().openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
     if (fd < 0) return errno;
-    int error = finish(fd, bytes);
-    if (error == 0) error = linkNumbered(folderFd, temporary.c_str(), 0, stem, suffix, number);
-    retrying([&] { return systemCalls().unlink(temporary.c_str()); });
-    guard.gone();
+    int error = finish(fd, bytes, false);
+    if (error == 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        error = nameNumbered(folderFd, files, number, [&](const char* name) {
+            return systemCalls().linkat(AT_FDCWD, self.c_str(), folderFd, name, AT_SYMLINK_FOLLOW);
+        });
+        if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) error = EOPNOTSUPP;  // no /proc
+    }
+    // Once durable and named, the file is filed whatever the close says.
+    closeOnce(fd);
     return error;
 }
+
+// The second way, where unnamed files or links are refused: a hidden temporary that shows
+// which run made it, locked while it is written, made durable, then renamed to its name
+// without replacing anything. The temporary is removed on any failure and by an ending signal.
+int fileRenamed(int folderFd, NumberedFiles& files, std::string_view bytes, long* number) {
+    TemporaryGuard guard;
+    std::string temporary;
+    const int fd = guard.create("." + files.stem + std::to_string(::getpid()), temporary, O_NOFOLLOW, folderFd);
+    if (fd < 0) return errno;
+    retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });  // where there are no locks, the run's name says enough
+    int error = finish(fd, bytes, false);
+    if (error == 0)
+        error = nameNumbered(folderFd, files, number, [&](const char* name) {
+            return systemCalls().renameat2(folderFd, temporary.c_str(), folderFd, name, RENAME_NOREPLACE);
+        });
+    if (error != 0) retrying([&] { return systemCalls().unlinkat(folderFd, temporary.c_str(), 0); });
+    guard.gone();
+    closeOnce(fd);
+    return error;
+}
+
+// The last way, where even a rename that replaces nothing is refused: the name itself is
+// made new, written and made durable, and removed again when that fails (or an ending signal
+// comes). Only a kill in the middle can leave it partial.
+int fileInPlace(int folderFd, NumberedFiles& files, std::string_view bytes, long* number) {
+    for (long taken = 0; taken < MostTaken && files.next <= LargestNumber; ++taken, ++files.next) {
+        const std::string name = files.stem + std::to_string(files.next) + files.suffix;
+        TemporaryGuard guard;
+        const int fd = guard.createNamed(folderFd, name, O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        int error = finish(fd, bytes);
+        if (error == 0 && retrying([&] { return systemCalls().fsync(folderFd); }) != 0) error = errno;
+        if (error != 0) {
+            retrying([&] { return systemCalls().unlinkat(folderFd, name.c_str(), 0); });
+            guard.gone();
+            return error;
+        }
+        guard.gone();
+        *number = files.next++;
+        return 0;
+    }
+    return ENOSPC;
+}
+
+// What a refusal of unnamed files or of links looks like, and of a rename that replaces nothing.
+bool refusesUnnamed(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == EPERM || error == EXDEV ||
+           error == EMLINK;
+}
+bool refusesNoReplace(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 }  // namespace
 
@@ -233,31 +370,20 @@ int replaceFile(const std::string& folder, std::string_view name, std::string_vi
     return error;
 }
 
-int fileNumbered(const std::string& folder, std::string_view stem, std::string_view suffix, std::string_view bytes,
-                 long* number) {
-    const int folderFd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return errno;
+int fileNumbered(int folderFd, NumberedFiles& files, std::string_view bytes, long* number) {
+    if (files.next <= 0) files.next = numberAfterHighest(folderFd, files);
     int error = 0;
-    bool byName = false;
-    const int fd = openRetrying(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        // An unnamed file has no name to leave behind: a failure or a signal only drops it.
-        error = finish(fd, bytes, false);
-        if (error == 0) {
-            // Named through /proc, which needs no privilege; without /proc, by a named file instead.
-            const std::string self = "/proc/self/fd/" + std::to_string(fd);
-            error = linkNumbered(folderFd, self.c_str(), AT_SYMLINK_FOLLOW, stem, suffix, number);
-            byName = error == ENOENT && ::access("/proc/self/fd", F_OK) != 0;
-        }
-        // Once durable and named, the printout is filed whatever the close says.
-        closeOnce(fd);
-    } else {
-        error = errno;
-        byName = error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+    if (files.way == NumberedFiles::Unnamed) {
+        error = fileUnnamed(folderFd, files, bytes, number);
+        if (!refusesUnnamed(error)) return error;
+        files.way = NumberedFiles::Renamed;
     }
-    if (byName) error = fileNumberedByName(folder, folderFd, stem, suffix, bytes, number);
-    closeOnce(folderFd);
-    return error;
+    if (files.way == NumberedFiles::Renamed) {
+        error = fileRenamed(folderFd, files, bytes, number);
+        if (!refusesNoReplace(error)) return error;
+        files.way = NumberedFiles::InPlace;
+    }
+    return fileInPlace(folderFd, files, bytes, number);
 }
 
 }  // namespace calc

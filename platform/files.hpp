@@ -57,13 +57,27 @@ private:
 // failure's errno; a link, FIFO or device in place gives EACCES.
 int replaceFile(const std::string& folder, std::string_view name, std::string_view bytes);
 
-// Files bytes in folder as a new file "<stem><N><suffix>", N the first number from 1 whose
-// name is free; an existing file or link of a name is never replaced nor followed. The bytes
-// are written whole and made durable in an unnamed file (O_TMPFILE; where the file system lacks
-// it, a temporary name removed on failure and on an ending signal), which then gets its name,
-// and the folder is made durable after. The mode is 0666 less the umask. Returns 0 and the
-// number in *number, or the failure's errno; nothing is left behind on a failure.
-int fileNumbered(const std::string& folder, std::string_view stem, std::string_view suffix, std::string_view bytes,
-                 long* number);
+// The numbered files "<stem>N<suffix>" of one folder, as one run files them: the number the
+// next one is tried under (0 until the run's first filing finds it), and the way that works in
+// that folder's file system.
+struct NumberedFiles {
+    std::string stem;
+    std::string suffix;
+    long next = 0;
+    enum Way { Unnamed, Renamed, InPlace } way = Unnamed;
+};
+
+// Files bytes as a new numbered file in the folder held open as folderFd: under the number after
+// the highest one the folder holds, found with one pass over it at the first filing (which also
+// removes the hidden temporaries that killed runs left there, never one a live run is writing);
+// from then on under the number after the last one filed, passing by any taken meanwhile. An
+// existing file or link of a name is never replaced nor followed. The bytes are written whole
+// and made durable before the file gets its name: in an unnamed file (O_TMPFILE) linked to it;
+// where unnamed files or links are refused, in a hidden temporary ".<stem><pid>.K.tmp" renamed
+// to it without replacing anything; where even that is refused, under the name itself, created
+// new and removed again when writing fails (a kill in the middle alone can leave it partial).
+// The folder is made durable after. The mode is 0666 less the umask. Returns 0 and the number
+// in *number, or the failure's errno; nothing is left behind on a failure.
+int fileNumbered(int folderFd, NumberedFiles& files, std::string_view bytes, long* number);
 
 }  // namespace calc

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "console/error.hpp"
@@ -13,13 +14,6 @@
 #include "platform/system_calls.hpp"
 
 namespace calc {
-
-namespace {
-
-constexpr const char* Stem = "printout-";
-constexpr const char* Suffix = ".txt";
-
-}  // namespace
 
 int printerCodeOf(int error) {
     switch (error) {
@@ -41,13 +35,15 @@ int printerCodeOf(int error) {
 
 int FolderPort::beginPrintout() {
     printout_.clear();
+    const int fd = folder_.descriptor();
+    if (fd < 0) return printerCodeOf(errno);
     struct stat st{};
-    if (retryingInterrupted([&] { return ::stat(folder_.c_str(), &st); }) != 0) return printerCodeOf(errno);
-    if (!S_ISDIR(st.st_mode)) return err::DeviceTimeout;
-    if (retryingInterrupted([&] { return ::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS); }) != 0)
+    if (retryingInterrupted([&] { return systemCalls().fstat(fd, &st); }) != 0) return printerCodeOf(errno);
+    if (!S_ISDIR(st.st_mode) || st.st_nlink == 0) return err::DeviceTimeout;  // removed since
+    if (retryingInterrupted([&] { return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS); }) != 0)
         return printerCodeOf(errno);
     struct statvfs room{};
-    if (retryingInterrupted([&] { return ::statvfs(folder_.c_str(), &room); }) == 0) {
+    if (retryingInterrupted([&] { return ::fstatvfs(fd, &room); }) == 0) {
         if ((room.f_flag & ST_RDONLY) != 0) return err::DeviceTimeout;
         // Not one block, or not one file, left.
         if (room.f_bavail == 0 || (room.f_files > 0 && room.f_favail == 0)) return err::OutOfPaper;
@@ -62,10 +58,12 @@ int FolderPort::send(std::uint8_t byte) {
 
 int FolderPort::endPrintout() {
     long number = 0;
-    const int error = fileNumbered(folder_, Stem, Suffix, printout_, &number);
+    const int fd = folder_.descriptor();
+    const int error = fd < 0 ? errno : fileNumbered(fd, numbers_, printout_, &number);
     printout_.clear();
     if (error == 0) {
         ++filed_;
+        where_ = realPathOf(folder_);
         if (afterFiling_) afterFiling_();
     }
     return printerCodeOf(error);

@@ -55,11 +55,12 @@ long RollFile::take(int year, int month, bool wait) {
     letGo();
     error_ = 0;
     name_ = rollFileName(year, month);
-    const std::string path = inFolder(folder_, name_);
-    // Never through a link, never waiting on a FIFO, never replacing what is there.
-    const int fd = retryingInterrupted([&] {
-        return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                      0666);
+    // In the folder held, never through a link, never waiting on a FIFO, never replacing what is there.
+    const int folderFd = folder_.descriptor();
+    shown_ = realPathOf(folder_);
+    const int fd = folderFd < 0 ? -1 : retryingInterrupted([&] {
+        return systemCalls().openat(folderFd, name_.c_str(),
+                                    O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     });
     if (fd < 0) {
         error_ = errno;
@@ -94,7 +95,9 @@ long RollFile::take(int year, int month, bool wait) {
     // Read through a descriptor of its own, checked to be the same file.
     RollReader reader(false);
     if (error == 0) {
-        const int in = retryingInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        const int in = retryingInterrupted([&] {
+            return systemCalls().openat(folderFd, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        });
         struct stat seen{};
         if (in < 0) {
             error = errno;
@@ -139,7 +142,7 @@ void RollFile::letGo() {
     fd_ = -1;
 }
 
-std::string RollFile::where() const { return withoutControlBytes(inFolder(folder_, name_)); }
+std::string RollFile::where() const { return withoutControlBytes(inFolder(shown_.empty() ? folder_.name() : shown_, name_)); }
 
 std::string RollFile::failure() const { return error_ == 0 ? std::string() : std::strerror(error_); }
 

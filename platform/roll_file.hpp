@@ -8,11 +8,13 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "desk/roll_format.hpp"
 #include "desk/tape_roll.hpp"
+#include "platform/held_folder.hpp"
 
 namespace calc {
 
@@ -21,7 +23,11 @@ inline constexpr std::size_t RollReadLimit = std::size_t{256} << 20;
 
 class RollFile : public RollSink {
 public:
-    explicit RollFile(std::string folder) : folder_(std::move(folder)) {}
+    // The roll of the keeping folder held open (by the program since it started); or of a
+    // folder named here and held from now on.
+    explicit RollFile(HeldFolder& folder) : folder_(folder) {}
+    explicit RollFile(std::string folder)
+        : owned_(std::make_unique<HeldFolder>(std::move(folder))), folder_(*owned_) {}
     ~RollFile() override { letGo(); }
     RollFile(const RollFile&) = delete;
     RollFile& operator=(const RollFile&) = delete;
@@ -36,8 +42,10 @@ public:
     int waitMs = 3000;
 
 private:
-    std::string folder_;
+    std::unique_ptr<HeldFolder> owned_;
+    HeldFolder& folder_;
     std::string name_ = "tapes-YYYY-MM.txt";
+    std::string shown_;  // the folder's real path, read back when the roll is taken
     int fd_ = -1;
     int error_ = 0;
 };

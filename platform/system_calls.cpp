@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -28,6 +29,11 @@ constexpr SystemCalls Real{
             return ::linkat(fromFolder, from, toFolder, to, flags);
         },
         [](int fd, int when, const termios* modes) { return ::tcsetattr(fd, when, modes); },
+        [](int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); },
+        [](int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+            return ::renameat2(fromFolder, from, toFolder, to, flags);
+        },
+        [](int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

@@ -41,6 +41,10 @@ struct SystemCalls {
     int (*unlink)(const char* path);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*setModes)(int fd, int when, const termios* modes);  // tcsetattr
+    // The steps relative to a folder held open.
+    int (*openat)(int folder, const char* name, int flags, mode_t mode);
+    int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
+    int (*unlinkat)(int folder, const char* name, int flags);
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

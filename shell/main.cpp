@@ -7,6 +7,7 @@
 #include "platform/ending_signals.hpp"
 #include "platform/folder_port.hpp"
 #include "platform/handover.hpp"
+#include "platform/held_folder.hpp"
 #include "platform/install_paths.hpp"
 #include "platform/program_main.hpp"
 #include "platform/roll_file.hpp"
@@ -34,7 +35,7 @@ std::string helpText() {
            "Prints on the default print destination (CUPS; PRINTER or LPDEST name another).\n"
            "\n"
            "  --print-folder=DIR  file each printout in the folder DIR instead, as a new\n"
-           "                      printout-N.txt (the first free N); at the end, says how\n"
+           "                      printout-N.txt (N after the highest); at the end, says how\n"
            "                      many were filed. VORTELLIBUS_PRINT_FOLDER=DIR in the\n"
            "                      environment does the same. The option wins over the\n"
            "                      environment, and a folder named either way wins over\n"
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
         if (line.exitStatus) return *line.exitStatus;
         return runRollCommand(*reading, line.settings.keepTapes);
     }
+    // The folders written into are held from the start, so that no one can steer the writes
+    // elsewhere by renaming or replacing their paths later.
+    std::optional<HeldFolder> printFolder;
+    std::optional<HeldFolder> keepingFolder;
     // A folder named for printing is this program's own destination, before any print server's;
     // what was filed there is said once the terminal is given back, after any error.
     std::optional<FolderPort> folderPrinter;
@@ -105,9 +110,11 @@ int main(int argc, char** argv) {
     std::optional<RollKeeper> keeper;
     const ClosingNotes notes{folderPrinter, keeper};
     return runProgram("calcmain", argc, argv, helpText, Usage, [&](const CommandLine& line) {
-        if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder).onFiled([&] { notes.changed(); });
+        if (!line.settings.printFolder.empty())
+            folderPrinter.emplace(printFolder.emplace(line.settings.printFolder)).onFiled([&] { notes.changed(); });
         if (!line.settings.keepTapes.empty())
-            keeper.emplace(rollFile.emplace(line.settings.keepTapes), clock).onFirstFailure([&] { notes.changed(); });
+            keeper.emplace(rollFile.emplace(keepingFolder.emplace(line.settings.keepTapes)), clock)
+                .onFirstFailure([&] { notes.changed(); });
         // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
         const std::optional<ScreenBuffer> handedOver = receiveHandover();
         Terminal terminal;

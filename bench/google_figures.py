@@ -23,6 +23,8 @@ def main():
     for row in rows(build + "/bench/roll_bench"):
         print("tape roll, calcmain %s (a roll of %.0f bytes): %.1f ms"
               % (row["label"].strip(), float(row["roll_bytes"]), float(row["cpu_time"])))
+    for row in rows(build + "/bench/numbering_bench"):
+        print("printing into a folder, %s: %.0f us" % (row["label"].strip(), float(row["real_time"])))
     for row in rows(build + "/bench/numeric_bench"):
         print('numbers, %s of "%s": %.1f ns per call, %s allocations'
               % (row["name"], row["label"].strip(), float(row["cpu_time"]), row["allocs/call"]))

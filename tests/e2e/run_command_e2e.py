@@ -13,8 +13,9 @@ Without "root", as any user:
    menu is back, and 50 each followed by a hang-up of the terminal at the same moment, give 100
    whole files, each there when the program has ended; the program says on standard error how
    many it filed and where.
-2. An earlier printout-1.txt and a planted link printout-2.txt: the tape lands as
-   printout-3.txt, the file and the link and its target untouched.
+2. An earlier printout-1.txt, a planted link printout-2.txt and a dangling one printout-4.txt:
+   the tapes land as printout-5.txt and printout-6.txt, after the highest number, the file and
+   the links and their targets untouched.
 3. calcmain told to print into a missing folder, then into a folder it may not write (as a
    normal user): the printer message, nothing filed; once the folder is there, the same tape
    prints as printout-1.txt. A misspelt option is refused with status 2 before the terminal
@@ -27,16 +28,32 @@ Without "root", as any user:
    and that it filed 2 printouts in the folder.
 5. A working folder writable by others, one that is a link, and HOME unset with no usable
    XDG_DATA_HOME: refused with a message before anything is built, the folder untouched.
+6. The reading commands: "run.sh --tapes" and "--tape N" read the working folder's roll, or that
+   of VORTELLIBUS_KEEP_TAPES, with no screen, saying what calcmain itself says there, with a
+   roll and without one; they build only when nothing is built; a keeping folder that is
+   missing or others may write is refused.
+7. The first line names where printouts go, for --print-folder=DIR, --print-folder DIR (made
+   full from where the command started), VORTELLIBUS_PRINT_FOLDER, a print destination and the
+   working folder, and says when a folder named does not exist.
+8. The print and keeping folders renamed and replaced by a link to another folder while calcmain
+   runs: the next printout and the next tape go into the folders it opened at first.
 
 With "root" (ends with status 77 when not run as root):
-6. A full folder (a small tmpfs): the printer message, no file and no temporary file; after
+9. A full folder (a small tmpfs): the printer message, no file and no temporary file; after
    room is made, the same tape prints as printout-1.txt. The tmpfs mounted read-only: the
    printer message.
-7. A working folder that another user (uid 4242, through setpriv) owns, one under a parent
+10. A working folder that another user (uid 4242, through setpriv) owns, one under a parent
    that user owns and that is not sticky, and one that user made 0777 in a shared sticky
-   XDG_DATA_HOME: each refused with the message and left untouched.
+   XDG_DATA_HOME: each refused with the message and left untouched. A folder above it that a
+   group with another member may write, and a path through a link to a folder that user owns,
+   refused; one that only the user's private group may write, accepted.
+
+With "fat" (root, and a machine that can make and mount a FAT image; status 77 otherwise,
+saying why): a printout filed whole in a folder on a FAT file system, no temporary left.
 """
+import grp
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -47,7 +64,7 @@ import time
 
 from e2e_cases import cmdline, fail, processes, run_checks
 from pty_term import COLOUR_SCHEME, PtyTerm, read_file
-from root_only import skip_unless_root
+from root_only import SKIPPED, skip_unless_root
 from temp_folder import TempFolder
 
 SUB_MENU = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE"
@@ -86,8 +103,15 @@ class Tree:
             shutil.copy(os.path.join(source, "profit", "pages", page), os.path.join(self.path, "profit", "pages", page))
         for program in ("monsetup", "calcmain"):
             os.symlink(os.path.join(programs, program), os.path.join(self.path, "build", program))
+        self.programs = programs
+        # The build's stand-in makes calcmain when it is missing; the print client's stand-in
+        # names a default destination when DEFAULT_DESTINATION is set.
+        build = os.path.join(self.path, "build", "calcmain")
         for name, script in (("scripts/setup.sh", 'echo setup >>"%s"\n' % self.marks),
-                             ("bin/cmake", 'echo cmake >>"%s"\n' % self.marks)):
+                             ("bin/cmake", 'echo cmake >>"%s"\n[ -e "%s" ] || ln -s "%s" "%s"\n'
+                              % (self.marks, build, os.path.join(programs, "calcmain"), build)),
+                             ("bin/lpstat", '[ -n "${DEFAULT_DESTINATION:-}" ] || exit 1\n'
+                              'echo "system default destination: $DEFAULT_DESTINATION"\n')):
             with open(os.path.join(self.path, name), "w") as f:
                 f.write("#!/bin/sh\n" + script)
             os.chmod(os.path.join(self.path, name), 0o755)
@@ -102,7 +126,7 @@ class Tree:
                    CUPS_SERVERROOT=os.path.join(self.root, "client"),
                    CUPS_SERVER=os.path.join(self.root, "no-scheduler.sock"), TMPDIR=os.path.join(self.root, "tmp"))
         for name in ("LPDEST", "PRINTER", "CUPS_USER", "XDG_DATA_HOME", "VORTELLIBUS_PRINT_FOLDER",
-                     "VORTELLIBUS_KEEP_TAPES"):
+                     "VORTELLIBUS_KEEP_TAPES", "DEFAULT_DESTINATION"):
             env.pop(name, None)
         os.makedirs(env["TMPDIR"], exist_ok=True)
         env.update(extra)
@@ -258,15 +282,16 @@ def earlier_files_and_links_kept(tree):
         quit_from_sub_menu(t, "the run did not end well")
     finally:
         t.close()
-    if printouts(work) != ["printout-%d.txt" % n for n in range(1, 6)]:
+    # The numbers go on after the highest in the folder, the dangling link's.
+    if printouts(work) != ["printout-%d.txt" % n for n in (1, 2, 4, 5, 6)]:
         fail("printouts: %r" % printouts(work))
     if read_file(earlier) != b"EARLIER\r\n" or read_file(victim) != b"VICTIM\r\n" or \
             os.path.exists(os.path.join(tree.root, "absent")):
         fail("an earlier file or a link's target was changed")
     if os.readlink(os.path.join(work, "printout-2.txt")) != victim:
         fail("the planted link was changed")
-    if not is_printout(read_file(os.path.join(work, "printout-3.txt")), "FIRST") or \
-            not is_printout(read_file(os.path.join(work, "printout-5.txt")), "SECOND"):
+    if not is_printout(read_file(os.path.join(work, "printout-5.txt")), "FIRST") or \
+            not is_printout(read_file(os.path.join(work, "printout-6.txt")), "SECOND"):
         fail("the printouts are not the tapes")
     print("earlier files and links kept: ok")
 
@@ -462,7 +487,147 @@ def working_folder_refused(tree):
     print("working folders refused: ok")
 
 
-# 6. and 7. (root) ------------------------------------------------------------------------
+# 6. ------------------------------------------------------------------------------------
+
+def reading(tree, args, env, cwd=None):
+    return subprocess.run([tree.run] + args, env=env, capture_output=True, timeout=60,
+                          stdin=subprocess.DEVNULL, cwd=cwd or tree.root)
+
+
+def calcmain_reads(tree, args, folder):
+    """What calcmain itself says reading the roll of the folder it runs in."""
+    return subprocess.run([os.path.join(tree.programs, "calcmain")] + args, env=tree.env(), capture_output=True,
+                          timeout=60, stdin=subprocess.DEVNULL, cwd=folder)
+
+
+def same_as_calcmain(tree, args, folder, env, what):
+    got = reading(tree, args, env)
+    own = calcmain_reads(tree, args, folder)
+    if (got.returncode, got.stdout, got.stderr) != (own.returncode, own.stdout, own.stderr):
+        fail("%s: the run command said %r, calcmain there %r" % (what, got, own))
+    if b"\x1b" in got.stdout + got.stderr:
+        fail("%s: something was drawn: %r" % (what, got.stdout[:200]))
+    return got
+
+
+def reading_commands(tree):
+    work = tree.work()
+    if os.path.exists(tree.marks):
+        os.unlink(tree.marks)
+    listed = same_as_calcmain(tree, ["--tapes"], work, tree.env(), "--tapes with a roll")
+    if listed.returncode != 0 or b"TAPE 100" not in listed.stdout:
+        fail("--tapes did not list the working folder's tapes: %r" % listed.stdout[-300:])
+    one = same_as_calcmain(tree, ["--tape", "7"], work, tree.env(), "--tape 7 with a roll")
+    if one.returncode != 0 or not one.stdout.startswith(b"TAPE 7\r\n") or b"$35.50" not in one.stdout:
+        fail("--tape 7 did not give tape 7's printout: %r" % one.stdout)
+    month = time.strftime("%Y-%m")
+    same_as_calcmain(tree, ["--tape", "7", month], work, tree.env(), "--tape 7 with its month")
+    if tree.marked():
+        fail("the reading commands set up or built with a program built")
+    # Without a roll: an empty keeping folder, named by the environment.
+    empty = os.path.join(tree.root, "no roll")
+    os.mkdir(empty, 0o700)
+    for args in (["--tapes"], ["--tape", "1"]):
+        same_as_calcmain(tree, args, empty, tree.env(VORTELLIBUS_KEEP_TAPES=empty), "%s without a roll" % args)
+    if os.listdir(empty):
+        fail("reading left %r in the keeping folder" % os.listdir(empty))
+    # Nothing built yet: built first.
+    os.unlink(os.path.join(tree.path, "build", "calcmain"))
+    same_as_calcmain(tree, ["--tapes"], work, tree.env(), "--tapes with nothing built")
+    if not tree.marked():
+        fail("the reading commands did not build with nothing built")
+    # A keeping folder that is missing, or that others may write, is refused.
+    missing = os.path.join(tree.root, "missing")
+    result = reading(tree, ["--tapes"], tree.env(VORTELLIBUS_KEEP_TAPES=missing))
+    if result.returncode != 1 or b"does not exist" not in result.stderr or os.path.exists(missing):
+        fail("a missing keeping folder: %r" % result)
+    os.chmod(empty, 0o777)
+    result = reading(tree, ["--tapes"], tree.env(VORTELLIBUS_KEEP_TAPES=empty))
+    os.chmod(empty, 0o700)
+    if result.returncode != 1 or b"others may write it" not in result.stderr or result.stdout:
+        fail("a keeping folder others may write: %r" % result)
+    print("reading commands: ok")
+
+
+# 7. ------------------------------------------------------------------------------------
+
+def first_line(tree, args, env, cwd=None):
+    """The first line the run command says; monsetup then ends at once on a dumb terminal."""
+    result = subprocess.run([tree.run] + args, env=dict(env, TERM="dumb"), capture_output=True, text=True,
+                            timeout=60, stdin=subprocess.DEVNULL, cwd=cwd or tree.root)
+    return result.stderr.splitlines()[0] if result.stderr else ""
+
+
+def first_line_names_the_print_folder(tree):
+    there = os.path.join(tree.root, "printouts")
+    os.makedirs(there, exist_ok=True)
+    missing = os.path.join(tree.root, "not yet")
+    env = tree.env()
+    cases = (
+        (["--print-folder=" + there], env, None, "run: printed tapes are filed in %s" % there),
+        (["--print-folder", there], env, None, "run: printed tapes are filed in %s" % there),
+        (["--print-folder", "printouts"], env, tree.root, "run: printed tapes are filed in %s" % there),
+        ([], tree.env(VORTELLIBUS_PRINT_FOLDER=there), None, "run: printed tapes are filed in %s" % there),
+        # The option wins over the environment and over a print destination.
+        (["--print-folder=" + there], tree.env(VORTELLIBUS_PRINT_FOLDER=missing, DEFAULT_DESTINATION="desk"), None,
+         "run: printed tapes are filed in %s" % there),
+        (["--print-folder=" + missing], env, None,
+         "run: printed tapes are to be filed in %s, which does not exist:" % missing.replace(" ", "\\ ")),
+        ([], tree.env(VORTELLIBUS_PRINT_FOLDER=missing), None,
+         "run: printed tapes are to be filed in %s, which does not exist:" % missing.replace(" ", "\\ ")),
+        ([], tree.env(DEFAULT_DESTINATION="desk"), None, "run: printed tapes go to the print destination desk"),
+        ([], tree.env(DEFAULT_DESTINATION="desk", PRINTER="tape"), None,
+         "run: printed tapes go to the print destination tape"),
+        ([], env, None, "run: no default printer; printed tapes are filed in %s" % tree.work()),
+    )
+    for args, case_env, cwd, said in cases:
+        line = first_line(tree, args, case_env, cwd)
+        if not line.startswith(said):
+            fail("with %r the first line is %r, not %r" % (args, line, said))
+    if os.path.exists(missing):
+        fail("the missing print folder was made")
+    print("the first line names where printouts go: ok")
+
+
+# 8. ------------------------------------------------------------------------------------
+
+def folders_held(tree):
+    """calcmain's print and keeping folder renamed and replaced by a link to another folder."""
+    top = os.path.join(tree.root, "held")
+    named, moved, theirs = (os.path.join(top, n) for n in ("named", "moved", "theirs"))
+    os.makedirs(named)
+    os.makedirs(theirs)
+    t = calcmain_in(tree, named, ["--print-folder=" + named, "--keep-tapes=" + named], tree.env())
+    try:
+        print_tape(t, "BEFORE")
+        os.rename(named, moved)
+        os.symlink(theirs, named)
+        print_tape(t, "AFTER", "the sub menu after printing again")
+        # A new tape: its block is begun at its first amount.
+        t.send("1\r")
+        t.wait_for(lambda: t.text(2, 2, 20).rstrip() == "1." and not at_sub_menu(t), "the new tape")
+        t.send("4200\r")
+        t.wait_for(lambda: t.text(3, 2, 4) == "2.  ", "the new tape's second line")
+        t.send("/\r")
+        t.wait_for(lambda: at_sub_menu(t) and "42.00" in t.text(1, 0, 80), "the sub menu after the new tape's total")
+        quit_from_sub_menu(t, "calcmain did not end well")
+    finally:
+        t.close()
+    if os.listdir(theirs):
+        fail("the link's target holds %r" % os.listdir(theirs))
+    if printouts(moved) != ["printout-1.txt", "printout-2.txt"] or \
+            not is_printout(read_file(os.path.join(moved, "printout-2.txt")), "AFTER"):
+        fail("the folder held holds %r" % os.listdir(moved))
+    rolls = [n for n in os.listdir(moved) if n.startswith("tapes-")]
+    kept = read_file(os.path.join(moved, rolls[0])).decode("ascii", "replace") if len(rolls) == 1 else ""
+    if "PRINTED: AFTER" not in kept or "TAPE 2 " not in kept or "42.00" not in kept:
+        fail("the roll held does not hold the new tape: %r" % kept[-300:])
+    if "calcmain: 2 printouts filed in %s\r\n" % moved not in stderr_text(t):
+        fail("the closing note does not name the folder held: %r" % stderr_text(t)[-300:])
+    print("folders held: ok")
+
+
+# 9. and 10. (root) -----------------------------------------------------------------------
 
 def full_and_read_only_folder(tree):
     mount = os.path.join(tree.root, "small")
@@ -533,23 +698,110 @@ def other_users_folders_refused(tree):
     print("other users' folders refused: ok")
 
 
+def group_and_link_folders(tree):
+    """A folder above the working folder that a group with another member may write, one that
+    only the user's private group may write, and a path through a link to another user's folder."""
+    me = os.getuid()
+    # A group with another member: the other user's.
+    team = os.path.join(tree.root, "team")
+    os.makedirs(os.path.join(team, "vortellibus"), mode=0o700)
+    os.chown(team, 0, OTHER)
+    os.chmod(team, 0o2775)
+    refused(tree, tree.env(XDG_DATA_HOME=team), os.path.join(team, "vortellibus"),
+            "the group %d, not yours alone, may write the folder above it" % OTHER, "a folder a team may write")
+    # The user's private group: accepted, when this user's primary group has no other member.
+    gid = os.getgid()
+    shared_gid = any(u.pw_gid == gid and u.pw_uid != me for u in pwd.getpwall()) or \
+        any(m != pwd.getpwuid(me).pw_name for m in grp.getgrgid(gid).gr_mem)
+    if shared_gid:
+        print("a private group: not tried, group %d has other members here" % gid)
+    else:
+        private = os.path.join(tree.root, "private")
+        os.makedirs(private)
+        os.chown(private, me, gid)
+        os.chmod(private, 0o775)
+        if os.path.exists(tree.marks):
+            os.unlink(tree.marks)
+        result = subprocess.run([tree.run], env=dict(tree.env(XDG_DATA_HOME=private), TERM="dumb"),
+                                capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL, cwd=tree.root)
+        if "cannot be used" in result.stderr or not tree.marked() or \
+                stat.S_IMODE(os.stat(os.path.join(private, "vortellibus")).st_mode) != 0o700:
+            fail("a folder only the user's private group may write was refused: %r" % result.stderr)
+    # A link in the path, to a folder another user owns (who may re-point what is in it).
+    elsewhere = os.path.join(tree.root, "elsewhere")
+    os.mkdir(elsewhere)
+    os.chown(elsewhere, OTHER, OTHER)
+    os.chmod(elsewhere, 0o755)
+    os.makedirs(os.path.join(elsewhere, "vortellibus"), mode=0o700)
+    link = os.path.join(tree.root, "link")
+    os.symlink(elsewhere, link)
+    refused(tree, tree.env(XDG_DATA_HOME=link), os.path.join(link, "vortellibus"),
+            "the folder above it, %s, belongs to another user (uid %d)" % (elsewhere, OTHER),
+            "a path through a link to another user's folder")
+    print("group-writable and linked folders: ok")
+
+
+def fat_folder(tree):
+    """A printout filed in a folder on a FAT file system: no unnamed files and no links there."""
+    if os.geteuid() != 0:
+        skip_unless_root("mounting a FAT file system")
+    mkfs = shutil.which("mkfs.vfat") or shutil.which("mkfs.vfat", path="/usr/sbin:/sbin")
+    if not mkfs:
+        print("SKIPPED: mkfs.vfat (dosfstools) is not installed", flush=True)
+        sys.exit(SKIPPED)
+    image = os.path.join(tree.root, "fat.img")
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    subprocess.run([mkfs, "-n", "PRINTOUTS", image], check=True, capture_output=True, timeout=60)
+    mount = os.path.join(tree.root, "fat")
+    os.mkdir(mount)
+    mounted = subprocess.run(["mount", "-o", "loop,uid=%d,gid=%d,umask=077" % (os.getuid(), os.getgid()),
+                              image, mount], capture_output=True, text=True, timeout=60)
+    if mounted.returncode != 0:
+        print("SKIPPED: this machine cannot mount a FAT image: %s" % mounted.stderr.strip(), flush=True)
+        sys.exit(SKIPPED)
+    try:
+        t = calcmain_in(tree, mount, ["--print-folder=" + mount], tree.env())
+        try:
+            print_tape(t, "ON FAT")
+            print_tape(t, "AGAIN", "the sub menu after printing again")
+            quit_from_sub_menu(t, "calcmain did not end well")
+        finally:
+            t.close()
+        names = sorted(os.listdir(mount))
+        if names != ["printout-1.txt", "printout-2.txt"] or \
+                not is_printout(read_file(os.path.join(mount, "printout-2.txt")), "AGAIN"):
+            fail("the FAT folder holds %r" % names)
+    finally:
+        subprocess.run(["umount", mount], timeout=60)
+    print("printing into a FAT folder: ok")
+
+
 def main():
     source, programs = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    as_root = len(sys.argv) > 3 and sys.argv[3] == "root"
+    mode = sys.argv[3] if len(sys.argv) > 3 else ""
+    as_root = mode == "root"
     if as_root:
         skip_unless_root("mounting a small file system and acting as another user")
+    if mode == "fat":
+        skip_unless_root("mounting a FAT file system image")
     tests = ((("full and read-only folder", full_and_read_only_folder),
-              ("other users' folders refused", other_users_folders_refused)) if as_root else
+              ("other users' folders refused", other_users_folders_refused),
+              ("group-writable and linked folders", group_and_link_folders)) if as_root else
+             (("printing into a FAT folder", fat_folder),) if mode == "fat" else
              (("nothing lost at the end", nothing_lost_at_the_end),
               ("earlier files and links kept", earlier_files_and_links_kept),
               ("folder not ready", folder_not_ready),
               ("monsetup hands the folder on", monsetup_hands_the_folder_on),
               ("SIGTERM ends the program", sigterm_ends_it),
               ("a signal still says what was filed", signal_still_says_what_was_filed),
+              ("reading commands", reading_commands),
+              ("the first line", first_line_names_the_print_folder),
+              ("folders held", folders_held),
               ("working folders refused", working_folder_refused)))
     with TempFolder("calc-run.", "/tmp") as folder:
         tree = Tree(folder.path, source, programs)
-        os.makedirs(tree.work(), mode=0o700, exist_ok=True) if as_root else None
+        os.makedirs(tree.work(), mode=0o700, exist_ok=True) if mode else None
         run_checks([(name, lambda test=test: test(tree)) for name, test in tests], "run command e2e")
 
 

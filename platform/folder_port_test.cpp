@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <signal.h>
 #include <cstdio>
 
 #include <algorithm>
@@ -295,6 +296,34 @@ TEST(FolderPort, AFailedWriteUnderThePrintoutsOwnNameLeavesNoFile) {
     };
     EXPECT_EQ(print(held.port, Tape), 57);
     EXPECT_EQ(folder.names(), std::vector<std::string>{});
+}
+
+// SIGTERM while a printout is being written, where unnamed files are refused and where even a
+// rename that replaces nothing is: the process ends by it, and neither the hidden temporary nor
+// a partial printout under its name is left, though the folder's path was renamed meanwhile.
+TEST(FolderPort, AnEndingSignalWhileWritingLeavesNothing) {
+    for (const int way : {NoUnnamedFiles, NoRenameNoReplace}) {
+        Folder top;
+        const fs::path named = top.path() / "out";
+        fs::create_directory(named);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::signal(SIGTERM, SIG_DFL);
+            HeldPort held(named);
+            fs::rename(named, top.path() / "moved");
+            fileSystemRefusing(way);
+            systemCalls().fsync = [](int fd) {
+                ::raise(SIGTERM);
+                return ::fsync(fd);
+            };
+            print(held.port, Tape);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << wayName(way);
+        EXPECT_TRUE(fs::is_empty(top.path() / "moved")) << wayName(way);
+    }
 }
 
 // A child that ends at once: its process number is one no live run has.

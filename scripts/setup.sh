@@ -17,6 +17,7 @@ test_packages=(
   python3 python3-pexpect python3-pyte strace  # end-to-end tests through a pseudo-terminal
   dpkg-dev file lintian                     # packaging and its checks
   clang libclang-rt-14-dev valgrind         # fuzzing (libFuzzer) and leak checks
+  dosfstools                                # a FAT image for printing into a folder on FAT
 )
 
 case "${1:-test}" in

@@ -30,7 +30,7 @@ std::string helpText() {
            "another).\n"
            "\n"
            "  --print-folder=DIR  calcmain files each printout in the folder DIR instead, as a\n"
-           "                      new printout-N.txt (the first free N); at the end, it says\n"
+           "                      new printout-N.txt (N after the highest); at the end, it says\n"
            "                      how many were filed. VORTELLIBUS_PRINT_FOLDER=DIR in the\n"
            "                      environment does the same. The option wins over the\n"
            "                      environment, and a folder named either way wins over\n"

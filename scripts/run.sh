@@ -164,6 +164,8 @@ while [ $# -gt 0 ]; do
         shift
       else
         args+=("$1")  # monsetup refuses it, naming the option
+        shift
+        continue
       fi
       ;;
     *) args+=("$1") ; shift ; continue ;;

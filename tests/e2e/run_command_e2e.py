@@ -586,6 +586,11 @@ def first_line_names_the_print_folder(tree):
             fail("with %r the first line is %r, not %r" % (args, line, said))
     if os.path.exists(missing):
         fail("the missing print folder was made")
+    # The option without its folder is handed on as it is, for monsetup to refuse.
+    result = subprocess.run([tree.run, "--print-folder"], env=dict(env, TERM="dumb"), capture_output=True, text=True,
+                            timeout=60, stdin=subprocess.DEVNULL, cwd=tree.root)
+    if result.returncode != 2 or "--print-folder needs a value" not in result.stderr:
+        fail("--print-folder without a folder: %r" % result)
     print("the first line names where printouts go: ok")
 
 

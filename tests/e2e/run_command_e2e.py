@@ -443,12 +443,13 @@ def snapshot(folder):
     return state
 
 
-def refused(tree, env, folder, words, what):
-    """The run command stops before setting up or building anything, names the folder and why."""
+def refused(tree, env, folder, words, what, before_run=()):
+    """The run command (started through before_run) stops before setting up or building
+    anything, names the folder and why."""
     if os.path.exists(tree.marks):
         os.unlink(tree.marks)
     before = snapshot(folder) if folder else None
-    result = subprocess.run([tree.run], env=env, capture_output=True, text=True, timeout=60,
+    result = subprocess.run(list(before_run) + [tree.run], env=env, capture_output=True, text=True, timeout=60,
                             stdin=subprocess.DEVNULL, cwd=tree.root)
     if result.returncode == 0:
         fail("%s: the run command went on" % what)
@@ -732,6 +733,20 @@ def group_and_link_folders(tree):
         if "cannot be used" in result.stderr or not tree.marked() or \
                 stat.S_IMODE(os.stat(os.path.join(private, "vortellibus")).st_mode) != 0o700:
             fail("a folder only the user's private group may write was refused: %r" % result.stderr)
+        # The same group with another member (named in a group file of a mount namespace's own).
+        groups = os.path.join(tree.root, "group")
+        with open("/etc/group") as f, open(groups, "w") as out:
+            for line in f:
+                fields = line.rstrip("\n").split(":")
+                if len(fields) == 4 and fields[2] == str(gid):
+                    fields[3] = ",".join([m for m in fields[3].split(",") if m] + ["teammate"])
+                out.write(":".join(fields) + "\n")
+        shutil.rmtree(os.path.join(private, "vortellibus"))
+        refused(tree, tree.env(XDG_DATA_HOME=private), os.path.join(private, "vortellibus"),
+                "the group %d, not yours alone, may write the folder above it" % gid,
+                "a folder of the user's primary group with another member",
+                ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                 'mount --bind "$0" /etc/group && exec "$@"', groups])
     # A link in the path, to a folder another user owns (who may re-point what is in it).
     elsewhere = os.path.join(tree.root, "elsewhere")
     os.mkdir(elsewhere)

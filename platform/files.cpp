@@ -371,7 +371,12 @@ int replaceFile(const std::string& folder, std::string_view name, std::string_vi
 }
 
 int fileNumbered(int folderFd, NumberedFiles& files, std::string_view bytes, long* number) {
-    if (files.next <= 0) files.next = numberAfterHighest(folderFd, files);
+    if (files.next <= 0) {
+        files.next = numberAfterHighest(folderFd, files);
+    } else if (files.way != NumberedFiles::Unnamed) {
+        // Where temporaries are made, one that a run killed meanwhile left goes at the next printout.
+        numberAfterHighest(folderFd, files);
+    }
     int error = 0;
     if (files.way == NumberedFiles::Unnamed) {
         error = fileUnnamed(folderFd, files, bytes, number);

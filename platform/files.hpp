@@ -69,7 +69,8 @@ struct NumberedFiles {
 
 // Files bytes as a new numbered file in the folder held open as folderFd: under the number after
 // the highest one the folder holds, found with one pass over it at the first filing (which also
-// removes the hidden temporaries that killed runs left there, never one a live run is writing);
+// removes the hidden temporaries that killed runs left there, never one a live run is writing;
+// in a folder where temporaries are made, a pass at each filing removes them);
 // from then on under the number after the last one filed, passing by any taken meanwhile. An
 // existing file or link of a name is never replaced nor followed. The bytes are written whole
 // and made durable before the file gets its name: in an unnamed file (O_TMPFILE) linked to it;

@@ -298,6 +298,15 @@ TEST(FolderPort, AFailedWriteUnderThePrintoutsOwnNameLeavesNoFile) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{});
 }
 
+// A child that ends at once: its process number is one no live run has.
+pid_t endedRun() {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
 // SIGTERM while a printout is being written, where unnamed files are refused and where even a
 // rename that replaces nothing is: the process ends by it, and neither the hidden temporary nor
 // a partial printout under its name is left, though the folder's path was renamed meanwhile.
@@ -324,15 +333,6 @@ TEST(FolderPort, AnEndingSignalWhileWritingLeavesNothing) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << wayName(way);
         EXPECT_TRUE(fs::is_empty(top.path() / "moved")) << wayName(way);
     }
-}
-
-// A child that ends at once: its process number is one no live run has.
-pid_t endedRun() {
-    const pid_t child = ::fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 // The hidden temporary a killed run left goes at the next run's first printout; one that a live
@@ -367,6 +367,19 @@ TEST(FolderPort, ATemporaryAKilledRunLeftGoesAndALiveRunsStays) {
     std::sort(stay.begin(), stay.end());
     EXPECT_EQ(folder.names(), stay);
     EXPECT_EQ(folder.bytesOf("printout-1.txt"), Tape);
+}
+
+// Where temporaries are made, one that a run killed meanwhile left goes at the next printout.
+TEST(FolderPort, WhereTemporariesAreMadeOneLeftMeanwhileGoesAtTheNextPrintout) {
+    Folder folder;
+    FakeCalls restore;
+    fileSystemRefusing(NoUnnamedFiles);
+    HeldPort held(folder.path());
+    EXPECT_EQ(print(held.port, Tape), 0);
+    const std::string left = ".printout-" + std::to_string(endedRun()) + ".3.tmp";
+    std::ofstream(folder.path() / left, std::ios::binary) << "PART";
+    EXPECT_EQ(print(held.port, Tape), 0);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"printout-1.txt", "printout-2.txt"}));
 }
 
 // The folder is the one held from the start: renamed and replaced by a link to another, it

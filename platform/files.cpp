@@ -170,7 +170,7 @@ void removeLeftOver(int folderFd, const char* name, pid_t run) {
     if (fd < 0) return;
     struct stat st{};
     if (systemCalls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        retrying([&] { return ::flock(fd, LOCK_SH | LOCK_NB); }) == 0)
+        retrying([&] { return systemCalls().flock(fd, LOCK_SH | LOCK_NB); }) == 0)
         retrying([&] { return systemCalls().unlinkat(folderFd, name, 0); });
     closeOnce(fd);
 }
@@ -247,7 +247,7 @@ int fileRenamed(int folderFd, NumberedFiles& files, std::string_view bytes, long
     std::string temporary;
     const int fd = guard.create("." + files.stem + std::to_string(::getpid()), temporary, O_NOFOLLOW, folderFd);
     if (fd < 0) return errno;
-    retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });  // where there are no locks, the run's name says enough
+    retrying([&] { return systemCalls().flock(fd, LOCK_EX | LOCK_NB); });  // where there are no locks, the run's name says enough
     int error = finish(fd, bytes, false);
     if (error == 0)
         error = nameNumbered(folderFd, files, number, [&](const char* name) {

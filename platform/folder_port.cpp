@@ -40,10 +40,10 @@ int FolderPort::beginPrintout() {
     struct stat st{};
     if (retryingInterrupted([&] { return systemCalls().fstat(fd, &st); }) != 0) return printerCodeOf(errno);
     if (!S_ISDIR(st.st_mode) || st.st_nlink == 0) return err::DeviceTimeout;  // removed since
-    if (retryingInterrupted([&] { return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS); }) != 0)
+    if (retryingInterrupted([&] { return systemCalls().faccessat(fd, ".", W_OK | X_OK, AT_EACCESS); }) != 0)
         return printerCodeOf(errno);
     struct statvfs room{};
-    if (retryingInterrupted([&] { return ::fstatvfs(fd, &room); }) == 0) {
+    if (retryingInterrupted([&] { return systemCalls().fstatvfs(fd, &room); }) == 0) {
         if ((room.f_flag & ST_RDONLY) != 0) return err::DeviceTimeout;
         // Not one block, or not one file, left.
         if (room.f_bavail == 0 || (room.f_files > 0 && room.f_favail == 0)) return err::OutOfPaper;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,6 +368,68 @@ TEST(FolderPort, ATemporaryAKilledRunLeftGoesAndALiveRunsStays) {
     std::sort(stay.begin(), stay.end());
     EXPECT_EQ(folder.names(), stay);
     EXPECT_EQ(folder.bytesOf("printout-1.txt"), Tape);
+}
+
+// The folder's condition as its calls report it, before anything is written: the code the
+// printout then starts with, and nothing filed.
+TEST(FolderPort, TheFoldersConditionIsThePrintersCondition) {
+    struct Condition {
+        const char* what;
+        void (*install)();
+        int code;
+    };
+    const Condition conditions[] = {
+        {"may not be written", [] { systemCalls().faccessat = [](int, const char*, int, int) { errno = EACCES; return -1; }; }, 24},
+        {"read-only",
+         [] {
+             systemCalls().fstatvfs = [](int fd, struct statvfs* room) {
+                 const int r = ::fstatvfs(fd, room);
+                 room->f_flag |= ST_RDONLY;
+                 return r;
+             };
+         },
+         24},
+        {"no block left",
+         [] {
+             systemCalls().fstatvfs = [](int fd, struct statvfs* room) {
+                 const int r = ::fstatvfs(fd, room);
+                 room->f_bavail = 0;
+                 return r;
+             };
+         },
+         27},
+        {"no file left",
+         [] {
+             systemCalls().fstatvfs = [](int fd, struct statvfs* room) {
+                 const int r = ::fstatvfs(fd, room);
+                 room->f_files = 100;
+                 room->f_favail = 0;
+                 return r;
+             };
+         },
+         27},
+        {"its room unknown", [] { systemCalls().fstatvfs = [](int, struct statvfs*) { errno = ENOSYS; return -1; }; }, 0},
+    };
+    for (const Condition& condition : conditions) {
+        Folder folder;
+        HeldPort held(folder.path());
+        FakeCalls restore;
+        condition.install();
+        EXPECT_EQ(print(held.port, Tape), condition.code) << condition.what;
+        EXPECT_EQ(folder.names().size(), condition.code == 0 ? 1u : 0u) << condition.what;
+    }
+}
+
+// A temporary that cannot be locked is not known to be left over: it stays.
+TEST(FolderPort, ATemporaryThatCannotBeLockedStays) {
+    Folder folder;
+    const std::string left = ".printout-" + std::to_string(endedRun()) + ".0.tmp";
+    std::ofstream(folder.path() / left, std::ios::binary) << "PART";
+    FakeCalls restore;
+    systemCalls().flock = [](int, int) { errno = ENOLCK; return -1; };
+    HeldPort held(folder.path());
+    EXPECT_EQ(print(held.port, Tape), 0);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{left, "printout-1.txt"}));
 }
 
 // Where temporaries are made, one that a run killed meanwhile left goes at the next printout.

@@ -1,6 +1,7 @@
 #include "platform/system_calls.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,6 +35,9 @@ constexpr SystemCalls Real{
             return ::renameat2(fromFolder, from, toFolder, to, flags);
         },
         [](int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); },
+        [](int folder, const char* name, int mode, int flags) { return ::faccessat(folder, name, mode, flags); },
+        [](int fd, struct statvfs* room) { return ::fstatvfs(fd, room); },
+        [](int fd, int operation) { return ::flock(fd, operation); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

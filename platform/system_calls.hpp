@@ -4,6 +4,7 @@
 // All are safe in a signal handler.
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <time.h>
@@ -45,6 +46,9 @@ struct SystemCalls {
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
     int (*unlinkat)(int folder, const char* name, int flags);
+    int (*faccessat)(int folder, const char* name, int mode, int flags);
+    int (*fstatvfs)(int fd, struct statvfs* room);
+    int (*flock)(int fd, int operation);
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

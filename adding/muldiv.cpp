@@ -132,7 +132,8 @@ Screen divideScreen(Session& s, AddingState& state) {
 
 Screen multiplySubMenu(Session& s, AddingState& state) {
     clearMessageRow(s);
-    switch (askChoice(s, 21, "1.CLEAR/MULTIPLY  2.DIVIDE  3.ADD/SUBTRACT  4.MAIN MENU")) {
+    const int choice = askChoice(s, 21, "1.CLEAR/MULTIPLY  2.DIVIDE  3.ADD/SUBTRACT  4.MAIN MENU");
+    switch (choice) {
     case 1: {
         MulDivValues& v = state.mulDiv;
         v.multiplicand = v.multiplier = v.product = 0;
@@ -140,17 +141,20 @@ Screen multiplySubMenu(Session& s, AddingState& state) {
     }
     case 2: return toDivide(s, state);  // clearDivideBox sets the divide values to 0
     case 3: return returnToTape(s, state);
-    default: return leaveForMainMenu(s, state);
+    case 4: return leaveForMainMenu(s, state);
     }
+    answerOutsideMenu(static_cast<std::size_t>(choice - 1));
 }
 
 Screen divideSubMenu(Session& s, AddingState& state) {
-    switch (askChoice(s, 25, "1.CLEAR/DIVIDE   2.MULTIPLY  3.ADD/SUB  4.MAIN MENU")) {
+    const int choice = askChoice(s, 25, "1.CLEAR/DIVIDE   2.MULTIPLY  3.ADD/SUB  4.MAIN MENU");
+    switch (choice) {
     case 1: return toDivide(s, state);
     case 2: return toMultiply(s);
     case 3: return returnToTape(s, state);
-    default: return leaveForMainMenu(s, state);
+    case 4: return leaveForMainMenu(s, state);
     }
+    answerOutsideMenu(static_cast<std::size_t>(choice - 1));
 }
 
 }  // namespace calc

@@ -5,7 +5,7 @@
 
 #include "adding/muldiv.hpp"
 #include "console/error.hpp"
-#include "adding/adding_testing.hpp"
+#include "testsupport/adding_testing.hpp"
 
 namespace calc {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "adding/printed_tape.hpp"
 #include "console/error.hpp"
-#include "adding/adding_testing.hpp"
+#include "testsupport/adding_testing.hpp"
 
 namespace calc {
 namespace {

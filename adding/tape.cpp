@@ -87,6 +87,8 @@ Screen offerBalance(Session& s, AddingState& state) {
         s.writeAt(2, 2, std::string(27, ' '));
         return Screen::TotalTape;
     }
+    // The tape goes on within this screen, and the desk's current screen stays OfferBalance
+    // until it ends; CompleteFirstEntry is entered on its own from the sub menu's continue.
     return completeFirstEntry(s, state);
 }
 

@@ -70,8 +70,9 @@ Screen tapeSubMenu(Session& s, AddingState& state) {
     s.writeAt(23, 20, "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE");
     s.writeAt(24, 20, "  OR PRESS <ENTER> TO CONTINUE.", LineEnd::No);
     // Keys pressed while the tape was totalled or printed are not answers.
-    switch (readMenu(s, {.row = 23, .column = 4, .prompt = "WHAT NUMBER ", .answers = {"", "1", "2", "3", "4", "5"},
-                         .discardTypeAhead = true})) {
+    const std::size_t answer = readMenu(s, {.row = 23, .column = 4, .prompt = "WHAT NUMBER ",
+                                            .answers = {"", "1", "2", "3", "4", "5"}, .discardTypeAhead = true});
+    switch (answer) {
     case 0: return continueWithTotal(s, state);
     case 1: return clearAndAdd(s, state);
     case 2: return openMultiply(s, state);
@@ -81,8 +82,9 @@ Screen tapeSubMenu(Session& s, AddingState& state) {
         s.console.clearScreen();
         resetTotals(state);
         return Screen::MainMenu;
-    default: return Screen::PrintTape;
+    case 5: return Screen::PrintTape;
     }
+    answerOutsideMenu(answer);
 }
 
 }  // namespace calc

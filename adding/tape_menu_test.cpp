@@ -4,7 +4,7 @@
 #include <string>
 
 #include "adding/tape_menu.hpp"
-#include "adding/adding_testing.hpp"
+#include "testsupport/adding_testing.hpp"
 
 namespace calc {
 namespace {

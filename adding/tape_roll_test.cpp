@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "adding/adding_testing.hpp"
+#include "testsupport/adding_testing.hpp"
 #include "desk/roll_format.hpp"
 #include "desk/tape_roll.hpp"
 #include "testsupport/memory_roll.hpp"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "adding/adding_testing.hpp"
+#include "testsupport/adding_testing.hpp"
 
 namespace calc {
 namespace {

@@ -39,16 +39,20 @@ void writeAmount(Session& s, int row, double value) {
 // into another pass, "/" goes back to deposit line 1.
 Screen whichOne(Session& s, CheckbookState& st) {
     s.writeAt(23, 5, "WHICH ONE ? ");
-    if (readMenu(s, {.row = 23, .column = 17, .prompt = " ", .answers = {"", "/"}, .commas = Commas::AsTyped},
-                 &st.whichOneAnswer) == 0) {
+    const std::size_t answer = readMenu(
+        s, {.row = 23, .column = 17, .prompt = " ", .answers = {"", "/"}, .commas = Commas::AsTyped}, &st.whichOneAnswer);
+    switch (answer) {
+    case 0:
         st.startBalance = st.runningBalance[QuickAddLines];
         clearMessageRow(s);
         clearQuickAddArea(s);
         return Screen::QuickAddCarry;
+    case 1:
+        st.firstDepositText.clear();
+        clearCheckbookPrompts(s);
+        return Screen::DepositEntry;
     }
-    st.firstDepositText.clear();
-    clearCheckbookPrompts(s);
-    return Screen::DepositEntry;
+    answerOutsideMenu(answer);
 }
 
 // The eight ADD/SUB lines from row 4 on, each followed by its running balance, then the
@@ -120,10 +124,18 @@ Screen checkbookMenu(Session& s, CheckbookState& st) {
     const std::size_t choice = readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER ",
                                             .answers = {"1", "2", "3"}, .commas = Commas::AsTyped},
                                         &st.checkbookChoice);
-    if (choice == 2) return Screen::MainMenu;
-    clearQuickAddArea(s);
-    clearMessageRow(s);
-    return choice == 0 ? Screen::QuickAddStart : Screen::StatementScreen;
+    switch (choice) {
+    case 0:
+        clearQuickAddArea(s);
+        clearMessageRow(s);
+        return Screen::QuickAddStart;
+    case 1:
+        clearQuickAddArea(s);
+        clearMessageRow(s);
+        return Screen::StatementScreen;
+    case 2: return Screen::MainMenu;
+    }
+    answerOutsideMenu(choice);
 }
 
 Screen quickAddStart(Session& s) {
@@ -159,9 +171,11 @@ Screen quickAddRestart(Session& s, CheckbookState& st) {
 // "5" (back to the main menu dropping the adding machine's carried balance too) and "/"
 // (straight to the deposit lines) are not shown in the menu line.
 Screen quickAddClosingMenu(Session& s, CheckbookState& st) {
-    switch (readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER  ", .answers = {"", "1", "2", "3", "5", "/"},
-                         .discardTypeAhead = true},
-                     &st.quickAddChoice)) {
+    const std::size_t answer =
+        readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER  ", .answers = {"", "1", "2", "3", "5", "/"},
+                     .discardTypeAhead = true},
+                 &st.quickAddChoice);
+    switch (answer) {
     case 0:
         st.startBalance = st.runningBalance[QuickAddLines];
         clearMessageRow(s);
@@ -181,11 +195,12 @@ Screen quickAddClosingMenu(Session& s, CheckbookState& st) {
     case 4:
         s.console.clearScreen();
         return Screen::ResetTotalsAndMainMenu;
-    default:
+    case 5:
         st.firstDepositText.clear();
         clearCheckbookPrompts(s);
         return Screen::DepositEntry;
     }
+    answerOutsideMenu(answer);
 }
 
 }  // namespace calc

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "checkbook/checkbook_testing.hpp"
+#include "testsupport/checkbook_testing.hpp"
 
 namespace calc {
 namespace {

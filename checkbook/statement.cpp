@@ -113,9 +113,10 @@ Screen depositEntry(Session& s, CheckbookState& st) {
 
 // The answer is compared as typed; every way out resets the statement.
 Screen statementClosingMenu(Session& s, CheckbookState& st) {
-    switch (readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER ", .answers = {"1", "2", "3"},
-                         .commas = Commas::AsTyped, .blanksBefore = 16},
-                     &st.statementChoice)) {
+    const std::size_t answer = readMenu(s, {.row = 23, .column = 5, .prompt = "WHAT NUMBER ", .answers = {"1", "2", "3"},
+                                            .commas = Commas::AsTyped, .blanksBefore = 16},
+                                        &st.statementChoice);
+    switch (answer) {
     case 0:
         clearStatementArea(s);
         resetStatement(st);
@@ -127,10 +128,11 @@ Screen statementClosingMenu(Session& s, CheckbookState& st) {
         clearStatementArea(s);
         clearQuickAddArea(s);
         return Screen::QuickAddStart;
-    default:
+    case 2:
         resetStatement(st);
         return Screen::MainMenu;
     }
+    answerOutsideMenu(answer);
 }
 
 }  // namespace calc

@@ -1,157 +1,356 @@
-# Checks every include of one target against its layer, whatever the compiler would make of
-# it: cmake -DINPUT=<target>.layers.cmake -P check_layers.cmake. The input file names the
-# target, the source tree, the folders the target may include from ("*" for the whole tree),
-# the blind layers and the headers denied to them (from layers.cmake), whether the target's
-# view holds only blind layers, its sources, the stamp to write when all is well and the
-# dependency file listing every file read.
+# Compiles one source of a target and checks what the compiler read against the target's
+# layer: the compiler launcher of every checked target,
+#   cmake -DINPUT=<target>.layers.cmake -P check_layers.cmake -- <compiler command>
+# The input file names the target, the source tree, the build folder, the folders the target
+# may include from ("*" for the whole tree), whether the target is test code, whether its view
+# holds only blind layers, the blind layers, the system headers and the C library calls denied
+# to them (from layers.cmake), and the nm to read objects with (and one that reads lines).
 #
-# Each source and each header of ours that it reaches is read; for every #include line:
-#   - "x" is looked up in the including file's folder first, then from the top of the source
-#     tree, as the compiler's search would find it through the target's view; <x> from the top
-#     only. Whatever it reaches in the tree must lie in a folder the target may use, however
-#     the path is spelt (relative, with "..").
-#   - An absolute path, a ".." path that leads out of the tree, or a line whose header cannot
-#     be read without the preprocessor, is refused everywhere.
+# The compiler itself says what it read: the command runs with -H, which lists every header
+# the compiler opens, nested under the file that included it. No spelling of an include gets
+# past that, nor a header named by a macro. Each header is resolved on disk, links and ".."
+# followed:
+#   - A header of the source tree must lie in a folder of the target's view; a production
+#     target reaches no test code (testsupport/, tests/), whatever its view.
 #   - A header from outside the tree is a system header. Files of the blind layers (their test
 #     code aside), and every file of a target that sees only blind layers, may not include the
 #     system's terminal, printing, process or file headers (LAYER_DENIED_HEADERS).
-# Each breach is printed as "layer breach: <file>:<line>: ..." and the check fails.
+# Then the object of such a blind file is read with nm -u: it may not call the C library's
+# file, process and environment functions (LAYER_DENIED_CALLS); formatting stays allowed.
+#
+# Each breach is printed as "layer breach: <file>:<line>: ...", the object is removed and the
+# compile fails. The line of a breaching include is found by preprocessing the source once more
+# (-E, whose line markers say where each header was entered), which runs only on a breach; the
+# line of a call comes from the object's debug information (nm -l) where it has any.
 
 cmake_minimum_required(VERSION 3.20)
 
 include(${INPUT})
 
-set(breaches "")
-
-# Adds a breach at line `text` of `file`.
-function(breach file text why)
-  file(READ "${file}" content)
-  string(FIND "${content}" "${text}" at)
-  set(line "?")
-  if(at GREATER_EQUAL 0)
-    string(SUBSTRING "${content}" 0 ${at} before)
-    string(REGEX MATCHALL "\n" ends "${before}")
-    list(LENGTH ends line)
-    math(EXPR line "${line} + 1")
+# The compiler command: everything after "--".
+set(command "")
+set(after FALSE)
+foreach(i RANGE 1 ${CMAKE_ARGC})
+  if(i EQUAL CMAKE_ARGC)
+    break()
   endif()
-  cmake_path(IS_PREFIX LAYER_ROOT "${file}" NORMALIZE inside)
-  if(inside)
-    cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${LAYER_ROOT}" OUTPUT_VARIABLE shown)
-  else()
-    set(shown "${file}")
+  if(after)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(after TRUE)
   endif()
-  set(breaches "${breaches}layer breach: ${shown}:${line}: ${LAYER_TARGET} may not include ${why}\n" PARENT_SCOPE)
-endfunction()
+endforeach()
 
-# The first folder of a path inside the source tree, or "" when the path lies outside it.
+set(object "")
+set(source "")
+set(previous "")
+foreach(argument IN LISTS command)
+  if(previous STREQUAL "-o")
+    set(object "${argument}")
+  elseif(previous STREQUAL "-c")
+    set(source "${argument}")
+  endif()
+  set(previous "${argument}")
+endforeach()
+
+set(here "${CMAKE_CURRENT_BINARY_DIR}")  # the compiler's working folder
+execute_process(COMMAND ${command} -H RESULT_VARIABLE result ERROR_VARIABLE said)
+
+# Separate the header list from the compiler's diagnostics, which are passed on as they were.
+string(PREPEND said "\n")
+string(REGEX MATCHALL "\n\\.+ [^\n]*" opened "${said}")
+string(REGEX REPLACE "\n\\.+ [^\n]*" "" said "${said}")
+# GCC closes the list, after everything else, with the headers that lack include guards.
+string(FIND "${said}" "\nMultiple include guards may be useful for:\n" guards)
+if(guards GREATER_EQUAL 0)
+  string(SUBSTRING "${said}" 0 ${guards} said)
+endif()
+string(REGEX REPLACE "^\n+" "" said "${said}")
+string(REGEX REPLACE "\n+$" "" said "${said}")
+if(NOT said STREQUAL "")
+  message(NOTICE "${said}")
+endif()
+cmake_path(NORMAL_PATH LAYER_ROOT)
+cmake_path(NORMAL_PATH LAYER_BUILD)
+string(REPLACE ";" " " sees "${LAYER_FOLDERS}")
+
+# The folder of the source tree a resolved path lies in, or "" outside the tree (the build
+# folder, with the views, counts as outside).
 function(folder_in_tree path out)
-  cmake_path(IS_PREFIX LAYER_ROOT "${path}" NORMALIZE inside)
   set(folder "")
+  cmake_path(IS_PREFIX LAYER_ROOT "${path}" NORMALIZE inside)
   if(inside)
-    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${LAYER_ROOT}" OUTPUT_VARIABLE relative)
-    string(REGEX MATCH "^[^/]+" folder "${relative}")
+    cmake_path(IS_PREFIX LAYER_BUILD "${path}" NORMALIZE built)
+    if(NOT built)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${LAYER_ROOT}" OUTPUT_VARIABLE relative)
+      string(REGEX MATCH "^[^/]+" folder "${relative}")
+    endif()
   endif()
   set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
-# True when the file's own folder is a blind layer and the file is not test code.
-function(blind_file file out)
-  folder_in_tree("${file}" folder)
-  get_filename_component(name "${file}" NAME)
-  set(blind FALSE)
-  if(folder IN_LIST LAYER_BLIND_FOLDERS AND NOT name MATCHES "_test\\.cpp$|_testing\\.hpp$")
-    set(blind TRUE)
+# How a resolved path is shown: from the top of the tree, or whole outside it.
+function(shown_path path out)
+  cmake_path(IS_PREFIX LAYER_ROOT "${path}" NORMALIZE inside)
+  if(inside)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${LAYER_ROOT}" OUTPUT_VARIABLE path)
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# True when a file of ours at this resolved path is held to the blind layers' rules.
+function(blind_file path out)
+  set(blind ${LAYER_BLIND_VIEW})
+  if(NOT blind)
+    folder_in_tree("${path}" folder)
+    get_filename_component(name "${path}" NAME)
+    if(folder IN_LIST LAYER_BLIND_FOLDERS AND NOT name MATCHES "_test\\.cpp$")
+      set(blind TRUE)
+    endif()
   endif()
   set(${out} ${blind} PARENT_SCOPE)
 endfunction()
 
-cmake_path(NORMAL_PATH LAYER_ROOT)
-set(queue ${LAYER_SOURCES})
-set(seen "")
-while(queue)
-  list(POP_FRONT queue file)
-  if(file IN_LIST seen)
-    continue()
+# What follows the first `mark` in `text`, or "" when it holds none.
+function(after_first text mark out)
+  string(FIND "${text}" "${mark}" at)
+  set(rest "")
+  if(at GREATER_EQUAL 0)
+    string(LENGTH "${mark}" length)
+    math(EXPR at "${at} + ${length}")
+    string(SUBSTRING "${text}" ${at} -1 rest)
   endif()
-  list(APPEND seen "${file}")
-  get_filename_component(here "${file}" DIRECTORY)
-  set(deny ${LAYER_BLIND_VIEW})
-  if(NOT deny)
-    blind_file("${file}" deny)
-  endif()
+  set(${out} "${rest}" PARENT_SCOPE)
+endfunction()
 
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
-  foreach(text IN LISTS lines)
-    if(NOT text MATCHES "^[ \t]*#[ \t]*include")
-      continue()  # the rest of a line that held a ";"
-    endif()
-    if(NOT text MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*([<\"])([^>\"]+)[>\"]")
-      breach("${file}" "${text}" "a header named by a macro: the check cannot read it")
+# The header as the directive on this line of the file spells it, quotes or brackets included;
+# `out` is left as it was when the line shows no name (a header named by a macro).
+function(directive_spelling file number out)
+  file(READ "${file}" text)
+  set(at 1)
+  while(at LESS number AND NOT text STREQUAL "")
+    after_first("${text}" "\n" text)
+    math(EXPR at "${at} + 1")
+  endwhile()
+  string(REGEX MATCH "^[^\n]*" text "${text}")
+  if(text MATCHES "(include|import)(_next)?[ \t]*([<\"][^>\"]+[>\"])")
+    set(${out} "${CMAKE_MATCH_3}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(REAL_PATH "${source}" source_real BASE_DIRECTORY "${here}")
+folder_in_tree("${source_real}" source_folder)
+blind_file("${source_real}" source_blind)
+
+# Why a header of the tree at this resolved path is out of the target's reach, or "".
+function(out_of_reach real out)
+  folder_in_tree("${real}" folder)
+  set(why "")
+  if(folder STREQUAL "")
+  elseif(NOT LAYER_TEST_CODE AND folder IN_LIST LAYER_TEST_FOLDERS)
+    set(why "it reaches ${folder}/, test code, which no production target holds")
+  elseif(NOT LAYER_FOLDERS STREQUAL "*" AND NOT folder IN_LIST LAYER_FOLDERS)
+    set(why "it reaches ${folder}/, outside its layer (it sees ${sees})")
+  endif()
+  set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# Walk the header list. Depth 0 is the source; each header's includer is the last file listed
+# one level up. ours_N / blind_N / path_N describe the file open at depth N.
+set(breaches "")
+set(path_0 "${source}")
+set(ours_0 TRUE)
+set(blind_0 ${source_blind})
+if(NOT LAYER_TEST_CODE AND source_folder IN_LIST LAYER_TEST_FOLDERS)
+  shown_path("${source_real}" shown)
+  string(APPEND breaches "layer breach: ${shown}:1: ${LAYER_TARGET} may not build ${shown}: it is test code, which no production target holds\n")
+endif()
+set(found "")  # "includer|header|why", the line found below
+foreach(line IN LISTS opened)
+  string(REGEX MATCH "^\n(\\.+) (.*)$" line "${line}")
+  string(LENGTH "${CMAKE_MATCH_1}" depth)
+  set(path "${CMAKE_MATCH_2}")
+  math(EXPR up "${depth} - 1")
+  set(path_${depth} "${path}")
+  set(ours_${depth} FALSE)
+  set(blind_${depth} FALSE)
+  # A system header opened by a system header never reaches the tree: skip it unresolved.
+  if(NOT ours_${up})
+    string(FIND "${path}" "${LAYER_ROOT}" in_root)
+    string(FIND "${path}" "${LAYER_BUILD}" in_build)
+    if(IS_ABSOLUTE "${path}" AND NOT in_root EQUAL 0 AND NOT in_build EQUAL 0)
       continue()
     endif()
-    set(quoted FALSE)
-    if(CMAKE_MATCH_2 STREQUAL "\"")
-      set(quoted TRUE)
+  endif()
+  file(REAL_PATH "${path}" real BASE_DIRECTORY "${here}")
+  folder_in_tree("${real}" folder)
+  if(NOT folder STREQUAL "")
+    set(ours_${depth} TRUE)
+    blind_file("${real}" blind_${depth})
+    out_of_reach("${real}" why)
+    if(NOT why STREQUAL "")
+      list(APPEND found "${path_${up}}|${path}|${why}")
     endif()
-    set(name "${CMAKE_MATCH_3}")
-    if(quoted)
-      set(spelt "\"${name}\"")
-    else()
-      set(spelt "<${name}>")
-    endif()
-    if(IS_ABSOLUTE "${name}")
-      breach("${file}" "${text}" "${spelt}: an absolute path")
-      continue()
-    endif()
-
-    # Where the compiler would find it in the tree: beside the including file (quoted only),
-    # else through the view, whose folders are the tree's own.
-    set(found "")
-    if(quoted AND EXISTS "${here}/${name}")
-      set(found "${here}/${name}")
-    elseif(EXISTS "${LAYER_ROOT}/${name}")
-      string(REGEX MATCH "^[^/]+" top "${name}")
-      if(IS_DIRECTORY "${LAYER_ROOT}/${top}" AND NOT top STREQUAL "..")
-        set(found "${LAYER_ROOT}/${name}")
+  elseif(ours_${up} AND blind_${up})
+    foreach(pattern IN LISTS LAYER_DENIED_HEADERS)
+      if(real MATCHES "/(${pattern})$" OR path MATCHES "/(${pattern})$")
+        list(APPEND found "${path_${up}}|${path}|a system header of the terminal, printing, process or file kind, kept out of the model, the desk and the screen families")
+        break()
       endif()
-    endif()
+    endforeach()
+  endif()
+endforeach()
 
-    if(found)
-      cmake_path(NORMAL_PATH found)
-      folder_in_tree("${found}" folder)
-      if(folder STREQUAL "")
-        breach("${file}" "${text}" "${spelt}: it lies outside the source tree")
-      elseif(NOT LAYER_FOLDERS STREQUAL "*" AND NOT folder IN_LIST LAYER_FOLDERS)
-        string(REPLACE ";" " " sees "${LAYER_FOLDERS}")
-        breach("${file}" "${text}" "${spelt}: it reaches ${folder}/, outside its layer (it sees ${sees})")
-      else()
-        list(APPEND queue "${found}")
-      endif()
-    elseif(name MATCHES "(^|/)\\.\\.(/|$)")
-      # Not in the tree, yet climbing: from a view it would reach the views of other targets.
-      breach("${file}" "${text}" "${spelt}: a path that climbs out of the source tree")
-    elseif(deny)
-      foreach(pattern IN LISTS LAYER_DENIED_HEADERS)
-        if(name MATCHES "^(${pattern})$")
-          breach("${file}" "${text}" "${spelt}: a system header of the terminal, printing, process or file kind, kept out of the model, the desk and the screen families")
-          break()
+# A failed compile: a header the view hides is reported by the compiler as missing, at the
+# line of the directive. When the tree holds it, that is a breach of the layer.
+set(hidden "")
+if(NOT result EQUAL 0)
+  string(REGEX MATCHALL "[^\n]+:[0-9]+:[0-9]+: fatal error: [^\n]+" missing "${said}")
+  foreach(error IN LISTS missing)
+    if(NOT error MATCHES "^(.+):([0-9]+):[0-9]+: fatal error: ([^']+): No such file or directory$")
+      string(REGEX MATCH "^(.+):([0-9]+):[0-9]+: fatal error: '([^']+)' file not found$" error "${error}")
+    endif()
+    if(NOT CMAKE_MATCH_3 STREQUAL "")
+      set(file "${CMAKE_MATCH_1}")
+      set(number "${CMAKE_MATCH_2}")
+      set(name "${CMAKE_MATCH_3}")
+      if(NOT IS_ABSOLUTE "${name}" AND EXISTS "${LAYER_ROOT}/${name}")
+        file(REAL_PATH "${LAYER_ROOT}/${name}" real)
+        out_of_reach("${real}" why)
+        if(NOT why STREQUAL "")
+          file(REAL_PATH "${file}" file BASE_DIRECTORY "${here}")
+          shown_path("${file}" shown)
+          set(spelt "\"${name}\"")
+          directive_spelling("${file}" ${number} spelt)
+          string(APPEND hidden "layer breach: ${shown}:${number}: ${LAYER_TARGET} may not include ${spelt}: ${why}\n")
         endif()
-      endforeach()
+      endif()
     endif()
   endforeach()
-endwhile()
-
-if(NOT breaches STREQUAL "")
-  file(REMOVE "${LAYER_STAMP}")
-  message("${breaches}")
-  message(FATAL_ERROR "layer check of ${LAYER_TARGET} failed")
 endif()
 
-# The dependency file: the check runs again when any file it read changes.
-set(deps "")
-foreach(file IN LISTS seen)
-  string(REPLACE " " "\\ " file "${file}")
-  string(APPEND deps " ${file}")
-endforeach()
-file(WRITE "${LAYER_DEPFILE}" "${LAYER_STAMP}:${deps}\n")
-file(TOUCH "${LAYER_STAMP}")
+# Where each breaching header was included: the preprocessor's line markers say it. Entering a
+# header is marked '# 1 "header" 1'; the marker before it says which line of the includer the
+# output had reached. Files are compared resolved, since a launcher may rewrite the paths of a
+# compile.
+if(found)
+  set(preprocess "")
+  set(skip FALSE)
+  foreach(argument IN LISTS command)
+    if(skip)
+      set(skip FALSE)
+    elseif(argument MATCHES "^-(o|MT|MF|MQ)$")
+      set(skip TRUE)
+    elseif(NOT argument MATCHES "^-(c|MD|MMD)$" AND NOT argument MATCHES "^-f(file|macro|debug)-prefix-map=")
+      list(APPEND preprocess "${argument}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${preprocess} -E OUTPUT_VARIABLE expanded ERROR_QUIET)
+  string(REGEX MATCHALL "\n# 1 \"[^\"\n]*\" 1" entries "${expanded}")
+  foreach(record IN LISTS found)
+    string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*)$" record "${record}")
+    set(includer "${CMAKE_MATCH_1}")
+    set(header "${CMAKE_MATCH_2}")
+    set(why "${CMAKE_MATCH_3}")
+    file(REAL_PATH "${includer}" includer_real BASE_DIRECTORY "${here}")
+    file(REAL_PATH "${header}" header_real BASE_DIRECTORY "${here}")
+    get_filename_component(header_name "${header}" NAME)
+    set(number "?")
+    foreach(entry IN LISTS entries)
+      string(REGEX MATCH "^\n# 1 \"(.*/)?${header_name}\" 1$" named "${entry}")
+      if(NOT named)
+        continue()
+      endif()
+      string(REGEX REPLACE "^\n# 1 \"(.*)\" 1$" "\\1" entered "${entry}")
+      file(REAL_PATH "${entered}" entered BASE_DIRECTORY "${here}")
+      if(NOT entered STREQUAL header_real)
+        continue()
+      endif()
+      # The last marker before the entry is the includer's own: the directive is its line
+      # plus the lines output since.
+      string(FIND "${expanded}" "${entry}" at)
+      string(SUBSTRING "${expanded}" 0 ${at} before)
+      string(FIND "${before}" "\n# " last REVERSE)
+      if(last GREATER_EQUAL 0)
+        string(SUBSTRING "${before}" ${last} -1 since)
+        if(since MATCHES "^\n# ([0-9]+) ")
+          set(number "${CMAKE_MATCH_1}")
+          string(REGEX MATCHALL "\n" ends "${since}")
+          list(LENGTH ends count)
+          math(EXPR number "${number} + ${count} - 1")
+        endif()
+      endif()
+      break()
+    endforeach()
+    # The header as the directive spells it, when the line shows it; else as found.
+    shown_path("${includer_real}" shown)
+    shown_path("${header_real}" spelt)
+    set(spelt "\"${spelt}\"")
+    if(number MATCHES "^[0-9]+$")
+      directive_spelling("${includer_real}" ${number} spelt)
+    endif()
+    string(APPEND breaches "layer breach: ${shown}:${number}: ${LAYER_TARGET} may not include ${spelt}: ${why}\n")
+  endforeach()
+endif()
+
+# The calls of a blind file's object: nm -u lists the functions it needs from elsewhere.
+if(result EQUAL 0 AND source_blind)
+  execute_process(COMMAND ${LAYER_NM} -u "${object}" OUTPUT_VARIABLE needed RESULT_VARIABLE read)
+  if(NOT read EQUAL 0)
+    message(FATAL_ERROR "${LAYER_NM} cannot read ${object}")
+  endif()
+  string(REGEX MATCHALL "U [^\n]+" needed "${needed}")
+  set(refused "")
+  foreach(symbol IN LISTS needed)
+    string(SUBSTRING "${symbol}" 2 -1 symbol)
+    if(symbol IN_LIST LAYER_DENIED_CALLS)
+      list(APPEND refused "${symbol}")
+    endif()
+  endforeach()
+  if(refused)
+    # The line of each call, where the object has debug information.
+    set(placed "")
+    if(LAYER_NM_LINES)
+      execute_process(COMMAND ${LAYER_NM_LINES} -u -l "${object}" OUTPUT_VARIABLE placed ERROR_QUIET)
+    endif()
+    shown_path("${source_real}" shown)
+    foreach(symbol IN LISTS refused)
+      set(where "${shown}:?")
+      if(placed MATCHES "U ${symbol}\t([^\n]+):([0-9]+)")
+        set(file "${CMAKE_MATCH_1}")
+        set(number "${CMAKE_MATCH_2}")
+        # The debug information names files as the prefix maps made them: drop leading
+        # folders until the rest names a file of the tree.
+        set(shown_file "${shown}")
+        if(NOT IS_ABSOLUTE "${file}")
+          while(NOT file STREQUAL "")
+            string(REGEX REPLACE "^(\\./)+" "" file "${file}")
+            if(EXISTS "${LAYER_ROOT}/${file}" AND NOT IS_DIRECTORY "${LAYER_ROOT}/${file}")
+              file(REAL_PATH "${LAYER_ROOT}/${file}" file)
+              shown_path("${file}" shown_file)
+              break()
+            endif()
+            after_first("${file}" "/" file)
+          endwhile()
+        elseif(EXISTS "${file}")
+          file(REAL_PATH "${file}" file)
+          shown_path("${file}" shown_file)
+        endif()
+        set(file "${shown_file}")
+        set(where "${file}:${number}")
+      endif()
+      string(APPEND breaches "layer breach: ${where}: ${LAYER_TARGET} may not call ${symbol}: a C library call of the file, process or environment kind, kept out of the model, the desk and the screen families\n")
+    endforeach()
+  endif()
+endif()
+
+string(APPEND breaches "${hidden}")
+if(breaches STREQUAL "" AND NOT result EQUAL 0)
+  message(FATAL_ERROR "compiling ${source} failed")
+endif()
+if(NOT breaches STREQUAL "")
+  file(REMOVE "${object}")
+  string(REGEX REPLACE "\n$" "" breaches "${breaches}")
+  message(NOTICE "${breaches}")
+  message(FATAL_ERROR "layer check of ${LAYER_TARGET} failed")
+endif()

@@ -8,13 +8,15 @@
 #   launcher   monsetup                                               desk, console, platform
 #
 # Each library gets a folder of links to the source folders it may include from, so the
-# compiler finds nothing else by a plain include. And before any target compiles, a build
-# step (check_layers.cmake) reads every include of its sources and of the headers of ours they
-# reach, quoted, relative, absolute or system, and refuses one that reaches a folder outside
-# the target's view. The model, the desk and the screen families (the blind layers) may not
-# include the system's terminal, printing, process or file headers either. A screen family's
-# tests see console, desk, testsupport and the family; the other tests, the benchmarks and the
-# fuzz targets see the whole tree, and are checked all the same.
+# compiler finds nothing else by a plain include. And every compile goes through
+# check_layers.cmake, which reads the compiler's own list of the headers it opened (-H) and
+# refuses one that lies in a folder outside the target's view, however the include was spelt,
+# and test code (testsupport/, tests/) in a production target. The model, the desk and the
+# screen families (the blind layers) may not include the system's terminal, printing, process
+# or file headers either, and their objects may not call the C library's file, process or
+# environment functions (nm -u). A screen family's tests see console, desk, testsupport and the
+# family; the other tests, the benchmarks and the fuzz targets see the whole tree, and are
+# checked all the same.
 
 # calc_layer(target folder...): the target includes our headers from these folders only.
 function(calc_layer target)
@@ -40,8 +42,59 @@ set(CALC_DENIED_HEADERS
   "unistd\\.h" "fcntl\\.h" "sys/.*" "signal\\.h" "csignal" "dlfcn\\.h" "spawn\\.h" "poll\\.h" "wait\\.h"
   "pwd\\.h" "grp\\.h" "dirent\\.h" "fstream" "filesystem")
 
-# calc_layer_check(target): the check step of one target, run before any of its sources
-# compiles. A target without a view of its own sees the whole tree.
+# The C library's file, process and environment calls, which no object of the blind layers may
+# need (symbol names, with their 64-bit and checked forms): formatting (snprintf), the string and
+# memory functions and the numbers' conversions stay allowed.
+set(CALC_DENIED_CALLS
+  # files, folders and the terminal
+  fopen fopen64 freopen freopen64 fdopen fclose fread fwrite fgets fgetc getc fputs fputc putc
+  fprintf vfprintf fscanf printf vprintf puts putchar getchar scanf perror
+  tmpfile tmpfile64 tmpnam tempnam mkstemp mkstemp64 mkstemps mkostemp mkostemp64 mkdtemp
+  open open64 __open_2 __open64_2 openat openat64 __openat_2 __openat64_2 creat creat64
+  close read write pread pread64 pwrite pwrite64 readv writev lseek lseek64 fsync fdatasync
+  dup dup2 dup3 pipe pipe2 ioctl fcntl fcntl64 flock
+  stat stat64 fstat fstat64 lstat lstat64 fstatat fstatat64 statx __xstat __fxstat __lxstat __xstat64
+  __fxstat64 __lxstat64 statvfs statvfs64 fstatvfs fstatvfs64
+  access faccessat remove rename renameat renameat2 unlink unlinkat mkdir mkdirat rmdir chdir fchdir getcwd
+  opendir fdopendir readdir readdir64 closedir chmod fchmod fchmodat chown fchown fchownat lchown
+  link linkat symlink symlinkat readlink readlinkat truncate truncate64 ftruncate ftruncate64
+  poll ppoll select pselect isatty ttyname tcgetattr tcsetattr dlopen dlsym dlclose
+  # processes and signals
+  system popen pclose fork vfork _Fork execl execle execlp execv execve execvp execvpe fexecve
+  posix_spawn posix_spawnp wait waitpid waitid wait3 wait4 kill raise signal sigaction
+  exit _exit _Exit quick_exit getpid getppid setsid nanosleep sleep usleep
+  # the environment
+  getenv secure_getenv __secure_getenv setenv unsetenv putenv clearenv environ __environ)
+
+# The nm that reads the line of a call from an object's debug information (nm -l): the
+# binutils one, which reads the objects of GCC and clang alike; llvm-nm has no -l.
+find_program(CALC_NM_LINES NAMES nm gnm DOC "nm with -l, for the line of a refused call")
+
+# The folders of test code, which no production target reaches.
+set(CALC_TEST_FOLDERS testsupport tests)
+
+# calc_test_code(target...): these targets are test code (the tests, their fixtures and
+# doubles, the benchmarks, the fuzz targets); every other target is production.
+function(calc_test_code)
+  set_property(TARGET ${ARGN} PROPERTY CALC_TEST_CODE TRUE)
+endfunction()
+
+# True when the target is test code: marked so, or defined in a folder of test code.
+function(calc_is_test_code target out)
+  get_target_property(marked ${target} CALC_TEST_CODE)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source_dir})
+  string(REGEX MATCH "^[^/]+" folder "${relative}")
+  if(marked OR folder IN_LIST CALC_TEST_FOLDERS OR folder MATCHES "^(bench|fuzz)$")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# calc_layer_check(target): every compile of the target goes through check_layers.cmake, which
+# runs the compiler and checks the headers it says it read (and, for the blind layers, the
+# calls the object needs). A target without a view of its own sees the whole tree.
 function(calc_layer_check target)
   get_target_property(view ${target} CALC_LAYER_VIEW)
   if(NOT view)
@@ -53,50 +106,71 @@ function(calc_layer_check target)
       set(blind FALSE)
     endif()
   endforeach()
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  get_target_property(sources ${target} SOURCES)
-  set(checked "")
-  foreach(source IN LISTS sources)
-    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx|hpp|h)$")
-      continue()
-    endif()
-    get_filename_component(source "${source}" ABSOLUTE BASE_DIR ${source_dir})
-    list(APPEND checked "${source}")
-  endforeach()
-  if(NOT checked)
-    return()
-  endif()
-  set(base ${CMAKE_BINARY_DIR}/layers/checks/${target})
-  string(CONCAT input
+  calc_is_test_code(${target} test_code)
+  set(input ${CMAKE_BINARY_DIR}/layers/checks/${target}.layers.cmake)
+  string(CONCAT rules
     "set(LAYER_TARGET \"${target}\")\n"
     "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\n"
+    "set(LAYER_BUILD \"${CMAKE_BINARY_DIR}\")\n"
     "set(LAYER_FOLDERS \"${view}\")\n"
+    "set(LAYER_TEST_CODE ${test_code})\n"
+    "set(LAYER_TEST_FOLDERS \"${CALC_TEST_FOLDERS}\")\n"
     "set(LAYER_BLIND_VIEW ${blind})\n"
     "set(LAYER_BLIND_FOLDERS \"${CALC_BLIND_LAYERS}\")\n"
     "set(LAYER_DENIED_HEADERS [==[${CALC_DENIED_HEADERS}]==])\n"
-    "set(LAYER_SOURCES \"${checked}\")\n"
-    "set(LAYER_STAMP \"${base}.checked\")\n"
-    "set(LAYER_DEPFILE \"${base}.d\")\n")
-  # Written only when it changes, so that configuring again does not repeat every check.
+    "set(LAYER_DENIED_CALLS \"${CALC_DENIED_CALLS}\")\n"
+    "set(LAYER_NM \"${CMAKE_NM}\")\n"
+    "set(LAYER_NM_LINES \"${CALC_NM_LINES}\")\n")
+  # Written only when it changes, so that configuring again recompiles nothing.
   set(written "")
-  if(EXISTS ${base}.input.cmake)
-    file(READ ${base}.input.cmake written)
+  if(EXISTS ${input})
+    file(READ ${input} written)
   endif()
-  if(NOT written STREQUAL input)
-    file(WRITE ${base}.input.cmake "${input}")
+  if(NOT written STREQUAL rules)
+    file(WRITE ${input} "${rules}")
   endif()
-  add_custom_command(OUTPUT ${base}.checked
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${base}.input.cmake -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake ${base}.input.cmake ${checked}
-    DEPFILE ${base}.d
-    COMMENT "Checking the includes of ${target} against its layer"
-    VERBATIM)
-  add_custom_target(${target}_layers DEPENDS ${base}.checked)
-  add_dependencies(${target} ${target}_layers)
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(NOT launcher)
+    set(launcher "")
+  endif()
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+    ${CMAKE_COMMAND} -DINPUT=${input} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake -- ${launcher})
+  # A changed rule or check compiles the target again.
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "\\$<")
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
+        ${input} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+    endif()
+  endforeach()
+  # No production target links test code either.
+  if(NOT test_code)
+    get_target_property(linked ${target} LINK_LIBRARIES)
+    set(seen "")
+    while(linked)
+      list(POP_FRONT linked library)
+      if(NOT TARGET ${library} OR library IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${library})
+      get_target_property(imported ${library} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      calc_is_test_code(${library} library_test_code)
+      if(library_test_code)
+        message(FATAL_ERROR "layer breach: ${target} may not link ${library}: it is test code, which no production target holds")
+      endif()
+      get_target_property(more ${library} INTERFACE_LINK_LIBRARIES)
+      if(more)
+        list(APPEND linked ${more})
+      endif()
+    endwhile()
+  endif()
 endfunction()
 
-# calc_layer_checks(): a check step for every library, program and test of the tree, once all
-# of them are defined.
+# calc_layer_checks(): the check of every library, program and test of the tree, once all of
+# them are defined.
 function(calc_layer_checks)
   set(folders ${PROJECT_SOURCE_DIR})
   while(folders)
@@ -113,16 +187,21 @@ function(calc_layer_checks)
   endwhile()
 endfunction()
 
-# calc_layer_breach(name source folder...): a test that the source, which includes a header
-# its view may not use on the line marked "// the breach", is refused by the layer check,
-# together with its control: the same source without that line builds in the same view, so
-# nothing but the breach can fail the first build.
+# calc_layer_breach(name source [TEST] folder...): a test that the source, which breaks its
+# layer on the line marked "// the breach" (an include its view may not use, or a call the blind
+# layers may not make), is refused by the layer check, together with its control: the same
+# source without that line builds in the same view, so nothing but the breach can fail the
+# first build. With TEST the two targets are test code; else they are production.
 function(calc_layer_breach name source)
   if(NOT CALC_TESTS)
     return()
   endif()
-  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
-  calc_layer(${name} ${ARGN})
+  set(view ${ARGN})
+  set(test_code FALSE)
+  if("TEST" IN_LIST view)
+    list(REMOVE_ITEM view TEST)
+    set(test_code TRUE)
+  endif()
   file(STRINGS ${source} lines)
   set(control_source ${CMAKE_BINARY_DIR}/layers/controls/${name}.cpp)
   set(kept "")
@@ -138,8 +217,19 @@ function(calc_layer_breach name source)
   if(NOT written STREQUAL kept)
     file(WRITE ${control_source} "${kept}")
   endif()
-  add_library(${name}_control OBJECT EXCLUDE_FROM_ALL ${control_source})
-  calc_layer(${name}_control ${ARGN})
+  foreach(target IN ITEMS ${name} ${name}_control)
+    if(target STREQUAL name)
+      add_library(${target} OBJECT EXCLUDE_FROM_ALL ${source})
+    else()
+      add_library(${target} OBJECT EXCLUDE_FROM_ALL ${control_source})
+    endif()
+    calc_layer(${target} ${view})
+    # The line of a refused call is read from the object's debug information.
+    target_compile_options(${target} PRIVATE -g)
+    if(test_code)
+      calc_test_code(${target})
+    endif()
+  endforeach()
   file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DBREACH=${name} -DSHOWN=${shown}

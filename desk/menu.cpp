@@ -1,6 +1,7 @@
 #include "desk/menu.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "console/number.hpp"
 
@@ -32,6 +33,10 @@ std::size_t readMenu(Session& s, const Menu& menu, std::string* typed) {
         const auto found = std::find(menu.answers.begin(), menu.answers.end(), compared);
         if (found != menu.answers.end()) return static_cast<std::size_t>(found - menu.answers.begin());
     }
+}
+
+void answerOutsideMenu(std::size_t answer) {
+    throw std::logic_error("a menu answered with place " + std::to_string(answer) + ", which it does not have");
 }
 
 }  // namespace calc

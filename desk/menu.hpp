@@ -41,4 +41,8 @@ struct Menu {
 // receives the last answer read, after the comma rule and before any default.
 std::size_t readMenu(Session& s, const Menu& menu, std::string* typed = nullptr);
 
+// Closes a switch that names each answer of a menu in a case of its own: readMenu returns no
+// other place, so this throws only on a fault of the program (std::logic_error).
+[[noreturn]] void answerOutsideMenu(std::size_t answer);
+
 }  // namespace calc

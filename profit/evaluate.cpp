@@ -100,9 +100,20 @@ Screen evaluateProfit(Session& s, EvaluationState& state) {
     s.writeAt(23, 25, "1. START OVER   2. PROFIT MENU   3. MAIN MENU");
     const std::size_t answer = readMenu(
         s, {.row = 23, .column = 2, .prompt = "WHAT NUMBER   ", .answers = {"1", "2", "3"}}, &state.evalAnswer);
-    if (answer != 2) s.console.clearScreen();
-    resetEvaluation(state);
-    return answer == 0 ? Screen::EvaluateProfit : answer == 1 ? Screen::ProfitMenu : Screen::MainMenu;
+    switch (answer) {
+    case 0:
+        s.console.clearScreen();
+        resetEvaluation(state);
+        return Screen::EvaluateProfit;
+    case 1:
+        s.console.clearScreen();
+        resetEvaluation(state);
+        return Screen::ProfitMenu;
+    case 2:
+        resetEvaluation(state);
+        return Screen::MainMenu;
+    }
+    answerOutsideMenu(answer);
 }
 
 }  // namespace calc

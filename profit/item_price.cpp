@@ -114,10 +114,15 @@ Screen itemSellingPrice(Session& s, ItemPriceState& state) {
         s.writeAt(22, 20, ClosingMenu);
         const std::size_t answer = readMenu(
             s, {.row = 23, .column = 2, .prompt = "WHAT NUMBER ", .answers = {"1", "2", "3"}}, &state.priceAnswer);
-        if (answer == 1) return Screen::ProfitMenu;
-        if (answer == 2) return Screen::MainMenu;
-        state.itemCost = 0;
-        clearPriceFields(s);
+        switch (answer) {
+        case 0:
+            state.itemCost = 0;
+            clearPriceFields(s);
+            break;
+        case 1: return Screen::ProfitMenu;
+        case 2: return Screen::MainMenu;
+        default: answerOutsideMenu(answer);
+        }
     }
 }
 

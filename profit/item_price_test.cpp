@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "profit/profit_testing.hpp"
+#include "testsupport/profit_testing.hpp"
 #include "testsupport/family_fixture.hpp"
 
 namespace calc {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "console/error.hpp"
-#include "profit/profit_testing.hpp"
+#include "testsupport/profit_testing.hpp"
 #include "profit/text_page.hpp"
 #include "testsupport/family_fixture.hpp"
 #include "testsupport/temp_folder.hpp"

@@ -57,7 +57,9 @@ void drawMainMenu(Session& s) {
 Screen mainMenu(Desk& desk) {
     Session& s = desk.session;
     drawMainMenu(s);
-    switch (readMenu(s, {.row = 21, .column = 15, .prompt = "What Number ", .answers = {"1", "2", "3", "4", "5"}})) {
+    const std::size_t answer =
+        readMenu(s, {.row = 21, .column = 15, .prompt = "What Number ", .answers = {"1", "2", "3", "4", "5"}});
+    switch (answer) {
     case 0:
         clearTapeEntries(desk.adding);
         return Screen::OpenTape;
@@ -68,10 +70,11 @@ Screen mainMenu(Desk& desk) {
         drawTapeFrame(s);
         return Screen::CheckbookScreen;
     case 3: return Screen::Instructions;
-    default:
+    case 4:
         s.console.clearScreen();
         return Screen::Quit;
     }
+    answerOutsideMenu(answer);
 }
 
 }  // namespace calc

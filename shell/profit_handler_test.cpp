@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "profit/profit_testing.hpp"
+#include "testsupport/profit_testing.hpp"
 #include "testsupport/desk_fixture.hpp"
 
 namespace calc {

@@ -1,4 +1,4 @@
-// Must not build in any view: an absolute path ties the source to one machine and reaches
-// past every view.
+// Must not build in the console's view: an absolute path reaches a system header as surely as
+// a name in angle brackets.
 #include "console/console.hpp"
 #include "/usr/include/termios.h"  // the breach

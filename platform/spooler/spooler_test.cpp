@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/error.hpp"
-#include "platform/spooler/scheduler_fixture.hpp"
+#include "testsupport/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "testsupport/temp_folder.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "adding/printed_tape.hpp"
-#include "platform/spooler/scheduler_fixture.hpp"
+#include "testsupport/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "testsupport/family_fixture.hpp"
 

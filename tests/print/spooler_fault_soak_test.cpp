@@ -18,7 +18,7 @@
 #include "adding/printed_tape.hpp"
 #include "console/error.hpp"
 #include "testsupport/headless.hpp"
-#include "platform/spooler/scheduler_fixture.hpp"
+#include "testsupport/scheduler_fixture.hpp"
 #include "platform/spooler/spooler_port.hpp"
 #include "shell/dispatch.hpp"
 #include "testsupport/desk_fixture.hpp"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "adding/adding_testing.hpp"
+#include "testsupport/adding_testing.hpp"
 #include "desk/roll_format.hpp"
 #include "desk/tape_roll.hpp"
 #include "platform/roll_file.hpp"

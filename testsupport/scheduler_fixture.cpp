@@ -1,4 +1,4 @@
-#include "platform/spooler/scheduler_fixture.hpp"
+#include "testsupport/scheduler_fixture.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

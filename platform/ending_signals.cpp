@@ -34,6 +34,10 @@ struct EndingState {
     // What is said on standard error after the terminal is put back; changed only with the
     // ending signals blocked, so the handler never sees it half written.
     std::array<char, LastWordsLimit> lastWords{};
+    // The end of a file kept open, written there when an ending signal ends the process.
+    int endingFd = -1;
+    std::array<char, EndingBytesLimit> endingBytes{};
+    std::size_t endingLength = 0;
     std::size_t lastWordsLength = 0;
     // Who holds the ending signals, and the actions they had before.
     int holders = 0;
@@ -69,6 +73,11 @@ extern "C" void onEndingSignal(int sig) {
     const std::size_t i = indexOf(sig);
     if (i < EndingSignals.size()) {
         if (isDefault(state.earlier[i])) {
+            if (state.endingFd >= 0 && state.endingLength > 0 &&
+                writeAll(state.endingFd, std::string_view(state.endingBytes.data(), state.endingLength), 1000) ==
+                    Delivery::Whole)
+                systemCalls().fsync(state.endingFd);
+            state.endingLength = 0;
             putTerminalBack();
             // Said once: the process ends by this signal as soon as the handler returns.
             const std::size_t length = state.lastWordsLength;
@@ -137,6 +146,16 @@ bool removeOnEndingSignal(std::string_view path) {
 }
 
 void keepOnEndingSignal() { state.temporaryExists = 0; }
+
+bool writeOnEndingSignal(int fd, std::string_view bytes) {
+    if (bytes.size() > EndingBytesLimit) return false;
+    withEndingBlocked([&] {
+        std::memcpy(state.endingBytes.data(), bytes.data(), bytes.size());
+        state.endingLength = fd >= 0 ? bytes.size() : 0;
+        state.endingFd = fd;
+    });
+    return true;
+}
 
 void sayOnEndingSignal(std::string_view words) {
     withEndingBlocked([&] {

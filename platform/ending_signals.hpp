@@ -30,6 +30,12 @@ void releaseEndingSignals();
 bool removeOnEndingSignal(std::string_view path);
 void keepOnEndingSignal();
 
+// What an ending signal at its default action writes to fd, and makes durable, before the
+// process ends: the end of a file the program keeps open (a tape). Replaces the one before;
+// fd -1 or empty bytes: nothing. Kept up to EndingBytesLimit bytes. Not for a signal handler.
+inline constexpr std::size_t EndingBytesLimit = 128;
+bool writeOnEndingSignal(int fd, std::string_view bytes);
+
 // What the program says on standard error when an ending signal at its default action ends it,
 // after the terminal is put back (how many printouts it filed, say): the text replaces the one
 // before, and only an ending signal says it, once. Kept up to LastWordsLimit bytes; a text cut

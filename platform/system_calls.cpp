@@ -1,6 +1,7 @@
 #include "platform/system_calls.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <climits>
@@ -28,6 +29,12 @@ constexpr SystemCalls Real{
             return ::linkat(fromFolder, from, toFolder, to, flags);
         },
         [](int fd, int when, const termios* modes) { return ::tcsetattr(fd, when, modes); },
+        [](int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); },
+        [](int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); },
+        [](int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); },
+        [](int fromFolder, const char* from, int toFolder, const char* to) { return ::renameat(fromFolder, from, toFolder, to); },
+        [](int fd, int operation) { return ::flock(fd, operation); },
+        [](int fd, void* buffer, std::size_t size, off_t at) { return ::pread(fd, buffer, size, at); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

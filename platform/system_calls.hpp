@@ -41,6 +41,13 @@ struct SystemCalls {
     int (*unlink)(const char* path);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*setModes)(int fd, int when, const termios* modes);  // tcsetattr
+    // Files named relative to a folder held open.
+    int (*openAt)(int folder, const char* name, int flags, mode_t mode);
+    int (*mkdirAt)(int folder, const char* name, mode_t mode);
+    int (*unlinkAt)(int folder, const char* name, int flags);
+    int (*renameAt)(int fromFolder, const char* from, int toFolder, const char* to);
+    int (*lock)(int fd, int operation);  // flock
+    ssize_t (*readAt)(int fd, void* buffer, std::size_t size, off_t at);  // pread
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

@@ -7,6 +7,7 @@
 #include "platform/ending_signals.hpp"
 #include "platform/folder_port.hpp"
 #include "platform/handover.hpp"
+#include "platform/held_folder.hpp"
 #include "platform/install_paths.hpp"
 #include "platform/program_main.hpp"
 #include "platform/roll_file.hpp"
@@ -101,13 +102,14 @@ int main(int argc, char** argv) {
     // what was filed there is said once the terminal is given back, after any error.
     std::optional<FolderPort> folderPrinter;
     // The roll is opened at the first amount typed, not before.
+    std::optional<HeldFolder> keepingFolder;
     std::optional<RollFile> rollFile;
     std::optional<RollKeeper> keeper;
     const ClosingNotes notes{folderPrinter, keeper};
     return runProgram("calcmain", argc, argv, helpText, Usage, [&](const CommandLine& line) {
         if (!line.settings.printFolder.empty()) folderPrinter.emplace(line.settings.printFolder).onFiled([&] { notes.changed(); });
         if (!line.settings.keepTapes.empty())
-            keeper.emplace(rollFile.emplace(line.settings.keepTapes), clock).onFirstFailure([&] { notes.changed(); });
+            keeper.emplace(rollFile.emplace(keepingFolder.emplace(line.settings.keepTapes)), clock).onFirstFailure([&] { notes.changed(); });
         // Started by monsetup: its screen, colours and cursor; on its own: blank, colours 7.
         const std::optional<ScreenBuffer> handedOver = receiveHandover();
         Terminal terminal;

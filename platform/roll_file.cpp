@@ -21,6 +21,9 @@ namespace {
 
 constexpr long PauseNs = 20'000'000;
 constexpr std::string_view TapeSuffix = ".tape";
+// Tapes this process has opened, for identities of their own.
+unsigned tapesOpened = 0;
+
 constexpr int ReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int openIn(int folder, const std::string& name, int flags, mode_t mode = 0) {
@@ -133,23 +136,28 @@ bool RollFile::openTape(std::string_view first, std::string& id) {
     // Written and locked under a name no run looks at, then given its own: no run sees it unlocked.
     for (int tries = 0; tries < 100; ++tries) {
         id = std::to_string(::getpid()) + "-" + std::to_string(static_cast<long long>(std::time(nullptr))) + "-" +
-             std::to_string(++counter_);
+             std::to_string(++tapesOpened);
         const std::string name = id + std::string(TapeSuffix), hidden = "." + name;
         const int fd = openIn(tapes, hidden, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return failed(std::string(OpenTapesFolder) + "/" + hidden);
         tapeFd_ = fd;
         name_ = std::string(OpenTapesFolder) + "/" + name;
-        if (retryingInterrupted([&] { return systemCalls().lock(fd, LOCK_EX | LOCK_NB); }) != 0 ||
-            writeAll(fd, first, 5000) != Delivery::Whole || retryingInterrupted([&] { return systemCalls().fsync(fd); }) != 0 ||
-            systemCalls().renameAt(tapes, hidden.c_str(), tapes, name.c_str()) != 0) {
-            error_ = errno;
-            systemCalls().unlinkAt(tapes, hidden.c_str(), 0);
-            closeFd(tapeFd_);
-            return false;
+        // Linked to its own name, which never replaces a tape already there.
+        const bool ready = retryingInterrupted([&] { return systemCalls().lock(fd, LOCK_EX | LOCK_NB); }) == 0 &&
+                           writeAll(fd, first, 5000) == Delivery::Whole &&
+                           retryingInterrupted([&] { return systemCalls().fsync(fd); }) == 0;
+        const bool linked = ready && systemCalls().linkat(tapes, hidden.c_str(), tapes, name.c_str(), 0) == 0;
+        const int error = errno;
+        systemCalls().unlinkAt(tapes, hidden.c_str(), 0);
+        if (linked) {
+            retryingInterrupted([&] { return systemCalls().fsync(tapes); });
+            return true;
         }
-        retryingInterrupted([&] { return systemCalls().fsync(tapes); });
-        return true;
+        closeFd(tapeFd_);
+        if (ready && error == EEXIST) continue;
+        error_ = error;
+        return false;
     }
     errno = EEXIST;
     return failed(OpenTapesFolder);

@@ -55,7 +55,6 @@ private:
     std::map<std::string, int> ended_;
     std::string name_ = "tapes-YYYY-MM.txt";
     int error_ = 0;
-    unsigned counter_ = 0;
 };
 
 // Why a roll or tape file is not read.

@@ -32,7 +32,6 @@ constexpr SystemCalls Real{
         [](int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); },
         [](int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); },
         [](int folder, const char* name, int flags) { return ::unlinkat(folder, name, flags); },
-        [](int fromFolder, const char* from, int toFolder, const char* to) { return ::renameat(fromFolder, from, toFolder, to); },
         [](int fd, int operation) { return ::flock(fd, operation); },
         [](int fd, void* buffer, std::size_t size, off_t at) { return ::pread(fd, buffer, size, at); },
 };

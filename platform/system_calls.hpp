@@ -45,7 +45,6 @@ struct SystemCalls {
     int (*openAt)(int folder, const char* name, int flags, mode_t mode);
     int (*mkdirAt)(int folder, const char* name, mode_t mode);
     int (*unlinkAt)(int folder, const char* name, int flags);
-    int (*renameAt)(int fromFolder, const char* from, int toFolder, const char* to);
     int (*lock)(int fd, int operation);  // flock
     ssize_t (*readAt)(int fd, void* buffer, std::size_t size, off_t at);  // pread
 };

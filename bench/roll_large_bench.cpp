@@ -60,6 +60,7 @@ void measure(const char* name, const std::function<double()>& run) {
     if (child == 0) {
         ::close(pipes[0]);
         const double seconds = run();
+        std::fflush(stdout);
         if (::write(pipes[1], &seconds, sizeof seconds) != sizeof seconds) ::_exit(2);
         ::_exit(0);
     }

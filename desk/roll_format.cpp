@@ -332,6 +332,7 @@ std::string tapesListingLine(const KeptTape& tape) {
     if (tape.state == KeptTape::State::Open) state = "(open)";
     else if (tape.state == KeptTape::State::Ended) state = tape.closed ? "(ended, not yet in the roll)" : "(cut short)";
     else if (!tape.closed) state = "(open or cut short)";
+    else if (tape.cutShort) state = "(cut short)";
     if (state != nullptr) out += (tape.labels.empty() ? "  " : ", ") + std::string(state);
     return out + "\n";
 }

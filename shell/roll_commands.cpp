@@ -98,10 +98,16 @@ int runRollCommand(const RollCommand& command, const std::string& folder) {
     bool written = true;
     bool found = false;
     KeptTape wanted;
-    if (command.list) written = writeOut(tapesListingHeading());
+    // The listing's heading once the roll is read, so that a roll refused shows none.
+    bool headed = false;
+    const auto heading = [&] {
+        if (command.list && !headed) written = writeOut(tapesListingHeading()) && written;
+        headed = true;
+    };
     // One block in memory at a time: listed as it ends, or kept when it is the one asked for.
     RollReader reader([&](KeptTape& tape) {
         if (command.list) {
+            heading();
             written = writeOut(tapesListingLine(tape)) && written;
         } else if (tape.number == command.number) {
             wanted = tape;  // the last of the number, should a roll hold two
@@ -115,6 +121,7 @@ int runRollCommand(const RollCommand& command, const std::string& folder) {
         return 1;
     }
     reader.end();
+    heading();
     if (command.list) {
         // The tapes still open, or whose runs ended before the roll took them: no number yet.
         char month[8];

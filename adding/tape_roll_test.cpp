@@ -28,6 +28,11 @@ std::vector<KeptTape> tapesIn(const std::string& bytes) {
 // The adding machine with its tapes kept in memory.
 struct KeptDesk {
     explicit KeptDesk(const std::string& script) : t(script), keeper(roll, clock) { t.session.roll = &keeper; }
+    // The next run, on the files an earlier one left, its tapes marked "b".
+    KeptDesk(const std::string& script, const MemoryRoll& earlier) : KeptDesk(script) {
+        roll.run = "b";
+        roll.files = earlier.files;
+    }
 
     std::vector<KeptTape> tapes(const std::string& name = Roll) { return tapesIn(roll.files[name]); }
 
@@ -136,9 +141,7 @@ TEST(TapeRollTest, EachEntryIsKeptBeforeTheNextKeyAndACutTapeIsAddedNextTime) {
     EXPECT_EQ(k.roll.onSignal, "\nNOT TOTALLED\nEND OF TAPE\n");
 
     // The run is killed: nothing more is written. The next run adds the tape at its first amount.
-    KeptDesk next("900{Enter}");
-    next.roll.run = "b";
-    next.roll.files = k.roll.files;
+    KeptDesk next("900{Enter}", k.roll);
     runTape(next.t);
     const auto tapes = next.tapes();
     ASSERT_EQ(tapes.size(), 1u);
@@ -196,6 +199,27 @@ TEST(TapeRollTest, TheNumberingStartsAgainInANewMonth) {
     EXPECT_EQ(december[0].begun, "12-01-2026 00:00:00");
 }
 
+// A printout made after midnight keeps its own date in the roll, not the day the tape was begun.
+TEST(TapeRollTest, APrintoutKeepsItsOwnDate) {
+    KeptDesk k("150{Enter}/{Enter}{Wait}5{Enter}{Wait}LATE{Enter}");
+    struct Midnight : Clock {
+        int* calls;
+        explicit Midnight(int* c) : calls(c) {}
+        Date today() const override { return ++*calls <= 1 ? Date{2026, 12, 13} : Date{2026, 12, 14}; }
+    };
+    int calls = 0;
+    Midnight midnight(&calls);
+    RollKeeper keeper(k.roll, midnight);
+    k.t.session.roll = &keeper;
+    runTape(k.t);
+    keeper.finish();
+    const auto tapes = k.tapes();
+    ASSERT_EQ(tapes.size(), 1u);
+    EXPECT_EQ(tapes[0].begun.substr(0, 10), "12-13-2026");
+    EXPECT_EQ(tapes[0].printedOn, "12-14-2026");
+    EXPECT_NE(tapeReprint(tapes[0]).find("DATE: 12-14-2026"), std::string::npos);
+}
+
 // A disk that takes no more never touches the tape on the screen; the run says once at its end
 // where the tape could not be kept.
 TEST(TapeRollTest, AFullDiskLeavesTheTapeOnScreenAsItIs) {
@@ -240,9 +264,7 @@ TEST(TapeRollTest, ATapeClosedWhileAnotherRunHoldsTheRollWaitsInItsFile) {
               "OPEN TAPE  BEGUN 12-13-2026 09:41:07\n          1.50           2.50 \nTOTAL:           $4.00\nEND OF TAPE\n");
     EXPECT_TRUE(k.keeper.failureNote("calcmain").empty());  // nothing is lost
 
-    KeptDesk next("900{Enter}/{Enter}{Wait}4{Enter}");
-    next.roll.run = "b";
-    next.roll.files = k.roll.files;
+    KeptDesk next("900{Enter}/{Enter}{Wait}4{Enter}", k.roll);
     runTape(next.t);
     const auto tapes = next.tapes();
     ASSERT_EQ(tapes.size(), 3u);

@@ -177,6 +177,36 @@ TEST(RollFormat, ControlBytesInARollAreShownAsQuestionMarks) {
     EXPECT_EQ(tapeReprint(tapes[0]).substr(0, 6), "a??b\r\n");
 }
 
+// A reprint carries its printout's date, read from a fixed place so that no label passes for a
+// date; a tape printed before printouts kept their date, or never printed, shows the day it was
+// begun; a tape never totalled says so after its sum.
+TEST(RollFormat, AReprintIsTrue) {
+    const std::string begun = "TAPE 1  BEGUN 12-13-2026 23:59:00\n          1.50          11.00 \n";
+    const std::string crLf = "\r\n";
+    const std::string amounts = "          1.50         11.00          0.00          0.00          0.00" + crLf;
+    struct Case {
+        const char* name;
+        std::string block;
+        std::string label, totalLine;
+    };
+    const Case cases[] = {
+        {"printed after midnight", begun + "TOTAL:          $12.50\nPRINTED 12-14-2026: 12-25-2026: x\nEND OF TAPE 1\n",
+         "12-25-2026: x", "TOTAL:          $12.50                           DATE: 12-14-2026"},
+        {"printed before dates were kept", begun + "TOTAL:          $12.50\nPRINTED: 12-25-2026: x\nEND OF TAPE 1\n",
+         "12-25-2026: x", "TOTAL:          $12.50                           DATE: 12-13-2026"},
+        {"never printed", begun + "TOTAL:          $12.50\nEND OF TAPE 1\n", "",
+         "TOTAL:          $12.50                           DATE: 12-13-2026"},
+        {"never totalled", begun + "PRINTED 12-14-2026: A\nNOT TOTALLED\nEND OF TAPE 1\n", "A",
+         "TOTAL:          $12.50 NOT TOTALLED              DATE: 12-14-2026"},
+        {"cut short", begun + "          2.", "", "TOTAL:          $12.50 NOT TOTALLED              DATE: 12-13-2026"},
+    };
+    for (const Case& c : cases) {
+        const auto tapes = read(c.block, 9);
+        ASSERT_EQ(tapes.size(), 1u) << c.name;
+        EXPECT_EQ(tapeReprint(tapes[0]), c.label + crLf + crLf + amounts + crLf + c.totalLine + crLf + crLf) << c.name;
+    }
+}
+
 TEST(RollFormat, MonthsAreWrittenYearDashMonth) {
     struct Case {
         const char* text;

@@ -150,7 +150,7 @@ void keepOnEndingSignal() { state.temporaryExists = 0; }
 bool writeOnEndingSignal(int fd, std::string_view bytes) {
     if (bytes.size() > EndingBytesLimit) return false;
     withEndingBlocked([&] {
-        std::memcpy(state.endingBytes.data(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(state.endingBytes.data(), bytes.data(), bytes.size());
         state.endingLength = fd >= 0 ? bytes.size() : 0;
         state.endingFd = fd;
     });

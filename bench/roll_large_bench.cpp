@@ -56,6 +56,7 @@ std::string fullTape(long n) {
 void measure(const char* name, const std::function<double()>& run) {
     int pipes[2];
     if (::pipe(pipes) != 0) std::abort();
+    std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipes[0]);
@@ -77,6 +78,7 @@ void measure(const char* name, const std::function<double()>& run) {
 
 // calcmain with the arguments, its output thrown away: its wall time.
 double runProgram(const std::string& calcmain, const std::vector<std::string>& args) {
+    std::fflush(stdout);
     const auto start = Steady::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -107,23 +109,23 @@ int main(int argc, char** argv) {
     const std::string calcmain = argv[1];
     const FixedClock clock{Date{2026, 12, 13}, TimeOfDay{9, 41, 7}};
 
-    const TempFolder headless("roll_large_bench");
-    const std::size_t tail = writeRoll((headless / rollFileName(2026, 12)).string(), 40 * Mega, [](long n) {
-        return n == 1 ? fullTape(1) : std::string(99, 'x') + "\n";
-    });
+    // Each case on a roll of its own: a close adds a block, which the next case must not find.
+    const TempFolder first("roll_large_bench"), closing("roll_large_bench");
+    std::size_t tail = 0;
+    for (const TempFolder* folder : {&first, &closing})
+        tail = writeRoll((*folder / rollFileName(2026, 12)).string(), 40 * Mega,
+                         [](long n) { return n == 1 ? fullTape(1) : std::string(99, 'x') + "\n"; });
     std::printf("roll ending in %zu bytes without a heading\n", tail);
     measure("first amount", [&] {
-        HeldFolder folder(headless.path().string());
+        HeldFolder folder(first.path().string());
         RollFile store(folder);
         RollKeeper keeper(store, clock);
         const auto start = Steady::now();
         keeper.entry(1.5);
-        const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
-        keeper.finish();
-        return seconds;
+        return std::chrono::duration<double>(Steady::now() - start).count();
     });
     measure("close (its block added)", [&] {
-        HeldFolder folder(headless.path().string());
+        HeldFolder folder(closing.path().string());
         RollFile store(folder);
         RollKeeper keeper(store, clock);
         keeper.entry(1.5);

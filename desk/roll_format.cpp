@@ -1,5 +1,6 @@
 #include "desk/roll_format.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -20,6 +21,7 @@ constexpr std::string_view PrintedLine = "PRINTED: ";    // before printouts kep
 constexpr std::string_view PrintedOnLine = "PRINTED ";   // "PRINTED MM-DD-YYYY: label"
 constexpr std::string_view NotTotalled = "NOT TOTALLED";
 constexpr std::string_view EndLine = "END OF TAPE";
+constexpr std::string_view NumberedEndLine = "END OF TAPE ";
 constexpr std::string_view CutShort = ", CUT SHORT";
 constexpr std::size_t IdLimit = 48;
 
@@ -99,9 +101,7 @@ std::string openTapeHeading(const Date& date, const TimeOfDay& time) {
 }
 
 std::string rollHeading(long number, std::string_view begun, std::string_view id) {
-    std::string line = std::string(Heading) + std::to_string(number) + std::string(Begun) + std::string(begun);
-    if (!id.empty()) line += std::string(Id) + std::string(id);
-    return line + "\n";
+    return std::string(Heading) + std::to_string(number) + rollHeadingAfterNumber(begun, id);
 }
 
 std::string rollEntry(Amount amount) { return formatPicture(amount, TapeAmountPicture) + " "; }
@@ -113,12 +113,11 @@ std::string rollPrinted(const Date& date, std::string_view label) {
 }
 
 std::string openTapeEnd(bool totalled, int onLine) {
-    return (onLine > 0 ? "\n" : "") + (totalled ? std::string() : std::string(NotTotalled) + "\n") + std::string(EndLine) +
-           "\n";
+    return (onLine > 0 ? "\n" : "") + (totalled ? std::string() : std::string(NotTotalled) + "\n") + std::string(OpenTapeEndLine);
 }
 
 std::string rollEnd(long number, bool totalled) {
-    return (totalled ? std::string() : std::string(NotTotalled) + "\n") + std::string(EndLine) + " " +
+    return (totalled ? std::string() : std::string(NotTotalled) + "\n") + std::string(NumberedEndLine) +
            std::to_string(number) + "\n";
 }
 
@@ -128,7 +127,10 @@ std::string rollCutShort(long number, bool totalled, bool endsLine) {
     return (endsLine ? "" : "\n") + end;
 }
 
-bool readHeading(std::string_view line, RollHeading& heading) {
+namespace {
+
+// A heading line of the exact form taken apart, allocating nothing; number 0 for an open tape's.
+bool headingParts(std::string_view line, long& numberOut, std::string_view& begunOut, std::string_view& idOut) {
     long number = 0;
     if (startsWith(line, OpenHeading)) {
         line.remove_prefix(OpenHeading.size());
@@ -155,10 +157,58 @@ bool readHeading(std::string_view line, RollHeading& heading) {
         for (const char c : id)
             if (!isDigit(c) && c != '-' && (c < 'a' || c > 'z')) return false;
     }
+    numberOut = number;
+    begunOut = begun;
+    idOut = id;
+    return true;
+}
+
+// The number's digits into out, allocating nothing: how many.
+std::size_t digitsInto(char* out, std::size_t size, long number) {
+    char reversed[24];
+    std::size_t n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && n < sizeof reversed);
+    if (n > size) return 0;
+    for (std::size_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+    return n;
+}
+
+// The texts one after another into out, allocating nothing; 0 when they do not fit.
+std::size_t joinInto(char* out, std::size_t size, std::string_view first, long number, std::string_view last) {
+    if (first.size() > size) return 0;
+    first.copy(out, first.size());
+    const std::size_t digits = digitsInto(out + first.size(), size - first.size(), number);
+    const std::size_t used = first.size() + digits;
+    if (digits == 0 || last.size() > size - used) return 0;
+    last.copy(out + used, last.size());
+    return used + last.size();
+}
+
+}  // namespace
+
+bool readHeading(std::string_view line, RollHeading& heading) {
+    long number = 0;
+    std::string_view begun, id;
+    if (!headingParts(line, number, begun, id)) return false;
     heading.number = number;
     heading.begun = std::string(begun);
     heading.id = std::string(id);
     return true;
+}
+
+std::string rollHeadingAfterNumber(std::string_view begun, std::string_view id) {
+    return std::string(Begun) + std::string(begun) + (id.empty() ? std::string() : std::string(Id) + std::string(id)) + "\n";
+}
+
+std::size_t rollHeadingInto(char* out, std::size_t size, long number, std::string_view afterNumber) {
+    return joinInto(out, size, Heading, number, afterNumber);
+}
+
+std::size_t rollEndInto(char* out, std::size_t size, long number) {
+    return joinInto(out, size, NumberedEndLine, number, "\n");
 }
 
 void RollReader::read(std::string_view bytes) {
@@ -258,39 +308,56 @@ bool LastHeading::readBack(std::string_view piece, long long at) {
     std::size_t end = piece.size();
     for (std::size_t nl = piece.rfind('\n'); nl != std::string_view::npos; nl = nl == 0 ? std::string_view::npos : piece.rfind('\n', nl - 1)) {
         const std::string_view line = piece.substr(nl + 1, end - nl - 1);
+        const long long lineAt = at + static_cast<long long>(nl) + 1;
         if (end == piece.size()) {
-            const bool whole = !carryTooLong_ && line.size() + carry_.size() <= RollLineLimit;
-            if (whole && check(std::string(line) + carry_, at + static_cast<long long>(nl) + 1)) return true;
-            carry_.clear();
+            if (!carryTooLong_ && line.size() + carryLength_ <= RollLineLimit) {
+                line.copy(joined_.data(), line.size());
+                std::copy_n(carry_.data(), carryLength_, joined_.data() + line.size());
+                if (check(std::string_view(joined_.data(), line.size() + carryLength_), lineAt)) return true;
+            }
+            carryLength_ = 0;
             carryTooLong_ = false;
-        } else if (check(line, at + static_cast<long long>(nl) + 1)) {
+        } else if (check(line, lineAt)) {
             return true;
         }
         end = nl;
     }
     // The piece's first line: its start is further back, or at the roll's start.
     const std::string_view first = piece.substr(0, end);
-    if (end == piece.size()) {
-        if (!carryTooLong_ && first.size() + carry_.size() <= RollLineLimit) {
-            carry_.insert(0, first);
-        } else {
-            carry_.clear();
-            carryTooLong_ = true;
-        }
+    const std::size_t kept = end == piece.size() ? carryLength_ : 0;
+    if (end != piece.size()) carryTooLong_ = false;
+    if (carryTooLong_ || first.size() + kept > RollLineLimit) {
+        carryLength_ = 0;
+        carryTooLong_ = true;
     } else {
-        carry_.assign(first);
-        carryTooLong_ = first.size() > RollLineLimit;
-        if (carryTooLong_) carry_.clear();
+        std::copy_backward(carry_.data(), carry_.data() + kept, carry_.data() + kept + first.size());
+        first.copy(carry_.data(), first.size());
+        carryLength_ = kept + first.size();
     }
-    if (at == 0 && !carryTooLong_ && check(carry_, 0)) return true;
-    return false;
+    return at == 0 && !carryTooLong_ && check(std::string_view(carry_.data(), carryLength_), 0);
 }
 
 bool LastHeading::check(std::string_view line, long long at) {
-    if (line.size() > RollLineLimit || !readHeading(line, heading_) || heading_.number == 0) return false;
+    long number = 0;
+    std::string_view begun, id;
+    if (line.size() > RollLineLimit || !headingParts(line, number, begun, id) || number == 0) return false;
     found_ = true;
     at_ = at;
+    number_ = number;
     return true;
+}
+
+void BlockEnd::read(std::string_view piece) {
+    if (piece.empty()) return;
+    endsLine_ = piece.back() == '\n';
+    for (const char c : piece) {
+        if (c == '\n') {
+            startLength_ = 0;
+            continue;
+        }
+        if (startLength_ < start_.size()) start_[startLength_] = c;
+        if (++startLength_ == EndLine.size() && std::string_view(start_.data(), EndLine.size()) == EndLine) closed_ = true;
+    }
 }
 
 std::string rollBlock(std::string_view tapeFile, long number, std::string_view id) {
@@ -298,13 +365,13 @@ std::string rollBlock(std::string_view tapeFile, long number, std::string_view i
     RollHeading heading;
     if (nl == std::string_view::npos || !readHeading(tapeFile.substr(0, nl), heading) || heading.number != 0) return {};
     std::string_view body = tapeFile.substr(nl + 1);
-    const std::string closedEnd = std::string(EndLine) + "\n";
+    const std::string_view closedEnd = OpenTapeEndLine;
     std::string block = rollHeading(number, heading.begun, id);
     const bool closed = body.size() >= closedEnd.size() && body.substr(body.size() - closedEnd.size()) == closedEnd &&
                         (body.size() == closedEnd.size() || body[body.size() - closedEnd.size() - 1] == '\n');
     if (closed) {
         body.remove_suffix(closedEnd.size());
-        return block + std::string(body) + std::string(EndLine) + " " + std::to_string(number) + "\n";
+        return block + std::string(body) + std::string(NumberedEndLine) + std::to_string(number) + "\n";
     }
     RollReader reader;
     reader.read(tapeFile);

@@ -15,6 +15,7 @@
 // end; one whose run ended before closing it gets "END OF TAPE n, CUT SHORT". A heading counts
 // only as a whole line of its exact form, and a line longer than RollLineLimit is nothing of a
 // block.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -110,24 +111,49 @@ private:
 };
 
 // Finds the roll's last heading reading it from its end, a piece at a time, in memory bounded
-// by the piece and one line.
+// by the piece and one line. Allocates nothing, so that a signal handler can use it.
 class LastHeading {
 public:
     // The piece of the roll at offset at, just before every piece given so far; true once found.
     bool readBack(std::string_view piece, long long at);
     bool found() const { return found_; }
     long long at() const { return at_; }  // where the heading's line starts
-    const RollHeading& heading() const { return heading_; }
+    long number() const { return number_; }
 
 private:
     bool check(std::string_view line, long long at);
 
-    std::string carry_;  // the start of a line whose beginning is not read yet
+    std::array<char, RollLineLimit> carry_{};   // the start of a line whose beginning is not read yet
+    std::array<char, RollLineLimit> joined_{};  // a line put together from a piece and the carry
+    std::size_t carryLength_ = 0;
     bool carryTooLong_ = false;
     bool found_ = false;
     long long at_ = 0;
-    RollHeading heading_;
+    long number_ = 0;
 };
+
+// Whether the block from the last heading on was closed, and whether the roll ends a line: read
+// forward a piece at a time, allocating nothing.
+class BlockEnd {
+public:
+    void read(std::string_view piece);
+    bool closed() const { return closed_; }
+    bool endsLine() const { return endsLine_; }
+
+private:
+    std::array<char, 16> start_{};  // the start of the line being read
+    std::size_t startLength_ = 0;
+    bool closed_ = false;
+    bool endsLine_ = true;
+};
+
+// The parts of a block an ending signal's handler writes, allocating nothing: the heading with
+// its number before what follows the number, and the end line.
+std::string rollHeadingAfterNumber(std::string_view begun, std::string_view id);  // "  BEGUN ...  ID ...\n"
+std::size_t rollHeadingInto(char* out, std::size_t size, long number, std::string_view afterNumber);
+std::size_t rollEndInto(char* out, std::size_t size, long number);
+// The end line of a closed open tape's file, which the block's end line replaces.
+inline constexpr std::string_view OpenTapeEndLine = "END OF TAPE\n";
 
 // A closed or ended tape's own file made a block of the roll with its number: its end kept, or
 // when its run ended before closing it, closed as cut short. Empty when the file is no tape.

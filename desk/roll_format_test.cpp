@@ -144,7 +144,7 @@ TEST(RollFormat, FindsTheLastHeadingFromTheEnd) {
             }
             ASSERT_EQ(last.found(), c.found) << piece << " " << c.roll.substr(0, 60);
             if (!c.found) continue;
-            EXPECT_EQ(last.heading().number, c.number) << piece;
+            EXPECT_EQ(last.number(), c.number) << piece;
             EXPECT_EQ(c.roll.substr(static_cast<std::size_t>(last.at()), 5), "TAPE ") << piece;
         }
     }

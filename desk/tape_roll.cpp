@@ -89,11 +89,14 @@ void RollKeeper::entry(Amount amount) {
         broken_ = false;
         onLine_ = 0;
         begun_ = clock_.today();
-        const std::string first = openTapeHeading(begun_, clock_.timeOfDay());
+        const TimeOfDay time = clock_.timeOfDay();
+        const std::string first = openTapeHeading(begun_, time);
         std::string id;
         if (!store_.openTape(first, id)) {
             broken_ = true;
             fail(store_.failure());
+        } else {
+            store_.addOnSignal(begun_.year, begun_.month, rollHeadingAfterNumber(begunText(begun_, time), id));
         }
         bytes_ = first.size();
         // Tapes of runs that have ended are added to the roll now, unless another run holds it.

@@ -43,6 +43,9 @@ public:
     virtual bool appendTape(std::string_view bytes, bool durable) = 0;
     // What the open tape gets, made durable, should an ending signal end the run (empty: nothing).
     virtual void endTapeOnSignal(std::string_view) {}
+    // Should an ending signal end the run, its closed tape is then added to the month's roll if
+    // that roll comes free within a short while, with this after the block's number.
+    virtual void addOnSignal(int /*year*/, int /*month*/, std::string_view /*afterNumber*/) {}
     // Lets the open tape's file go, closed, for whichever run takes the roll next.
     virtual void leaveTape() = 0;
 

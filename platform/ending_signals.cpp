@@ -38,6 +38,7 @@ struct EndingState {
     int endingFd = -1;
     std::array<char, EndingBytesLimit> endingBytes{};
     std::size_t endingLength = 0;
+    void (*afterEnding)() = nullptr;
     std::size_t lastWordsLength = 0;
     // Who holds the ending signals, and the actions they had before.
     int holders = 0;
@@ -75,8 +76,9 @@ extern "C" void onEndingSignal(int sig) {
         if (isDefault(state.earlier[i])) {
             if (state.endingFd >= 0 && state.endingLength > 0 &&
                 writeAll(state.endingFd, std::string_view(state.endingBytes.data(), state.endingLength), 1000) ==
-                    Delivery::Whole)
-                systemCalls().fsync(state.endingFd);
+                    Delivery::Whole &&
+                systemCalls().fsync(state.endingFd) == 0 && state.afterEnding != nullptr)
+                state.afterEnding();
             state.endingLength = 0;
             putTerminalBack();
             // Said once: the process ends by this signal as soon as the handler returns.
@@ -155,6 +157,10 @@ bool writeOnEndingSignal(int fd, std::string_view bytes) {
         state.endingFd = fd;
     });
     return true;
+}
+
+void callOnEndingSignal(void (*call)()) {
+    withEndingBlocked([&] { state.afterEnding = call; });
 }
 
 void sayOnEndingSignal(std::string_view words) {

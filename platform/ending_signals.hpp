@@ -35,6 +35,9 @@ void keepOnEndingSignal();
 // fd -1 or empty bytes: nothing. Kept up to EndingBytesLimit bytes. Not for a signal handler.
 inline constexpr std::size_t EndingBytesLimit = 128;
 bool writeOnEndingSignal(int fd, std::string_view bytes);
+// Called by an ending signal's handler once those bytes are written whole and durable (it must
+// be safe there: no allocation, no lock but its own files'); nullptr: nothing.
+void callOnEndingSignal(void (*call)());
 
 // What the program says on standard error when an ending signal at its default action ends it,
 // after the terminal is put back (how many printouts it filed, say): the text replaces the one

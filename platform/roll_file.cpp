@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +104,109 @@ int openTapesFolder(HeldFolder& folder) {
     return fd;
 }
 
+// What an ending signal's handler needs to add the run's closed tape to the roll: set with the
+// handler off (callOnEndingSignal(nullptr)), so that it never sees it half written.
+struct OnSignal {
+    int folder = -1;
+    int tapes = -1;
+    char rollName[32] = {};
+    char tapeName[96] = {};
+    char afterNumber[160] = {};
+    std::size_t afterLength = 0;
+};
+OnSignal onSignal;
+char signalPiece[16 * 1024];
+constexpr long SignalWaitNs = 200'000'000;  // how long the handler waits for the roll
+constexpr long SignalPauseNs = 10'000'000;
+
+// Whether the open tapes' folder holds a tape other than ours whose run has let it go: it would
+// have to be added first (it may be the roll's last block already), which the next run does.
+bool anotherTapeEnded() {
+    if (::lseek(onSignal.tapes, 0, SEEK_SET) != 0) return true;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, onSignal.tapes, signalPiece, sizeof signalPiece);
+        if (n < 0) return true;
+        if (n == 0) return false;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(signalPiece + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (!isTapeName(name) || name == onSignal.tapeName) continue;
+            const int fd = systemCalls().openAt(onSignal.tapes, entry->d_name, ReadFlags, 0);
+            if (fd < 0) continue;
+            const bool free = systemCalls().lock(fd, LOCK_EX | LOCK_NB) == 0;
+            systemCalls().close(fd);
+            if (free) return true;
+        }
+    }
+}
+
+// Adds the closed tape to the roll, within a short wait for the roll: safe in a signal handler.
+void addClosedTapeToRoll(int roll, int tape) {
+    struct stat st{};
+    if (systemCalls().fstat(roll, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
+    for (long waited = 0; systemCalls().lock(roll, LOCK_EX | LOCK_NB) != 0; waited += SignalPauseNs) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= SignalWaitNs) return;
+        sleepFor(SignalPauseNs);
+    }
+    struct stat tapeStat{};
+    if (anotherTapeEnded() || systemCalls().fstat(roll, &st) != 0 || systemCalls().fstat(tape, &tapeStat) != 0) return;
+    // The roll's last block: its number, and whether it was closed.
+    LastHeading last;
+    const long long size = st.st_size;
+    for (long long at = size; at > 0 && !last.found();) {
+        const long long from = at > static_cast<long long>(sizeof signalPiece) ? at - static_cast<long long>(sizeof signalPiece) : 0;
+        const long n = readFully(roll, signalPiece, static_cast<std::size_t>(at - from), from);
+        if (n != at - from) return;
+        last.readBack(std::string_view(signalPiece, static_cast<std::size_t>(n)), from);
+        at = from;
+    }
+    BlockEnd end;
+    for (long long at = last.found() ? last.at() : (size > 0 ? size - 1 : 0); at < size;) {
+        const long n = readFully(roll, signalPiece, sizeof signalPiece, at);
+        if (n <= 0) return;
+        end.read(std::string_view(signalPiece, static_cast<std::size_t>(n)));
+        at += n;
+    }
+    if (last.found() && !end.closed()) return;  // a torn block: the next run closes it first
+    // The tape's file: its first line and its end line give way to the block's.
+    const long head = readFully(tape, signalPiece, 256, 0);
+    const std::string_view start(signalPiece, head > 0 ? static_cast<std::size_t>(head) : 0);
+    const std::size_t firstLine = start.find('\n');
+    const long long bodyEnd = static_cast<long long>(tapeStat.st_size) - static_cast<long long>(OpenTapeEndLine.size());
+    if (firstLine == std::string_view::npos || bodyEnd < static_cast<long long>(firstLine) + 1 ||
+        readFully(tape, signalPiece, OpenTapeEndLine.size(), bodyEnd) != static_cast<long>(OpenTapeEndLine.size()) ||
+        std::string_view(signalPiece, OpenTapeEndLine.size()) != OpenTapeEndLine)
+        return;
+    const long number = last.number() + 1;
+    std::size_t length = end.endsLine() ? 0 : 1;
+    signalPiece[0] = '\n';
+    const std::size_t heading = rollHeadingInto(signalPiece + length, sizeof signalPiece - length, number,
+                                                std::string_view(onSignal.afterNumber, onSignal.afterLength));
+    if (heading == 0 || writeAll(roll, std::string_view(signalPiece, length + heading), 1000) != Delivery::Whole) return;
+    for (long long at = static_cast<long long>(firstLine) + 1; at < bodyEnd;) {
+        const std::size_t want = static_cast<std::size_t>(bodyEnd - at < static_cast<long long>(sizeof signalPiece) ? bodyEnd - at : sizeof signalPiece);
+        const long n = readFully(tape, signalPiece, want, at);
+        if (n <= 0 || writeAll(roll, std::string_view(signalPiece, static_cast<std::size_t>(n)), 1000) != Delivery::Whole) return;
+        at += n;
+    }
+    length = rollEndInto(signalPiece, sizeof signalPiece, number);
+    if (writeAll(roll, std::string_view(signalPiece, length), 1000) != Delivery::Whole || systemCalls().fsync(roll) != 0) return;
+    systemCalls().unlinkAt(onSignal.tapes, onSignal.tapeName, 0);
+}
+
+// The ending signal's second step, after the tape's own file is closed.
+void addTapeOnSignal() {
+    const int savedErrno = errno;
+    const int roll = systemCalls().openAt(onSignal.folder, onSignal.rollName,
+                                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int tape = systemCalls().openAt(onSignal.tapes, onSignal.tapeName, ReadFlags, 0);
+    if (roll >= 0 && tape >= 0) addClosedTapeToRoll(roll, tape);
+    if (tape >= 0) systemCalls().close(tape);
+    if (roll >= 0) systemCalls().close(roll);  // its lock goes with it
+    errno = savedErrno;
+}
+
 }  // namespace
 
 RollFile::~RollFile() {
@@ -151,6 +255,7 @@ bool RollFile::openTape(std::string_view first, std::string& id) {
         const int error = errno;
         systemCalls().unlinkAt(tapes, hidden.c_str(), 0);
         if (linked) {
+            tapeName_ = name;
             retryingInterrupted([&] { return systemCalls().fsync(tapes); });
             return true;
         }
@@ -178,8 +283,26 @@ bool RollFile::appendTape(std::string_view bytes, bool durable) {
 
 void RollFile::endTapeOnSignal(std::string_view bytes) { writeOnEndingSignal(bytes.empty() ? -1 : tapeFd_, bytes); }
 
+void RollFile::addOnSignal(int year, int month, std::string_view afterNumber) {
+    callOnEndingSignal(nullptr);
+    const std::string roll = rollFileName(year, month);
+    if (tapeFd_ < 0 || folder_.descriptor() < 0 || roll.size() >= sizeof onSignal.rollName ||
+        tapeName_.size() >= sizeof onSignal.tapeName || afterNumber.size() > sizeof onSignal.afterNumber)
+        return;
+    onSignal.folder = folder_.descriptor();
+    onSignal.tapes = tapesFd_;
+    roll.copy(onSignal.rollName, roll.size());
+    onSignal.rollName[roll.size()] = '\0';
+    tapeName_.copy(onSignal.tapeName, tapeName_.size());
+    onSignal.tapeName[tapeName_.size()] = '\0';
+    afterNumber.copy(onSignal.afterNumber, afterNumber.size());
+    onSignal.afterLength = afterNumber.size();
+    callOnEndingSignal(addTapeOnSignal);
+}
+
 void RollFile::leaveTape() {
     if (tapeFd_ < 0) return;
+    callOnEndingSignal(nullptr);
     writeOnEndingSignal(-1, {});
     closeFd(tapeFd_);  // its lock goes with it
 }

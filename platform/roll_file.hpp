@@ -32,6 +32,7 @@ public:
     bool openTape(std::string_view first, std::string& id) override;
     bool appendTape(std::string_view bytes, bool durable) override;
     void endTapeOnSignal(std::string_view bytes) override;
+    void addOnSignal(int year, int month, std::string_view afterNumber) override;
     void leaveTape() override;
     std::vector<std::string> endedTapes() override;
     bool readEndedTape(const std::string& id, std::string& bytes, std::size_t limit) override;
@@ -54,6 +55,7 @@ private:
     int rollFd_ = -1;
     std::map<std::string, int> ended_;
     std::string name_ = "tapes-YYYY-MM.txt";
+    std::string tapeName_;
     int error_ = 0;
 };
 

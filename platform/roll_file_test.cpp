@@ -249,11 +249,24 @@ TEST(RollFile, TwoRunsAtOnceNeverMixTheirBlocks) {
     EXPECT_EQ(numbers, (std::vector<long>{1, 2, 3, 4, 5, 6}));
 }
 
-// An ending signal closes the run's tape in its own file, as it stands, before the process ends;
-// the next run adds it as closed, not cut short.
-TEST(RollFile, AnEndingSignalClosesTheTapeInItsFile) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+// An ending signal closes the run's tape as it stands before the process ends: in its own file,
+// and then in the roll when the roll comes free within a short while; otherwise the next run adds
+// it. Either way it is closed, not cut short.
+TEST(RollFile, AnEndingSignalClosesTheTape) {
+    struct Case {
+        int sig;
+        bool rollHeld;
+    };
+    const Case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGQUIT, false}, {SIGTERM, true}};
+    const std::string earlier = "TAPE 4  BEGUN 12-13-2026 08:00:00\n          1.00 \nEND OF TAPE 4\nnote";
+    for (const Case& c : cases) {
         Folder folder;
+        folder.write(Roll, earlier);
+        const int other = ::open((folder / Roll).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        if (c.rollHeld) {
+            ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -261,27 +274,37 @@ TEST(RollFile, AnEndingSignalClosesTheTapeInItsFile) {
             RollFile file(folder.held);
             RollKeeper keeper(file, Clock);
             for (int k = 1; k <= 7; ++k) keeper.entry(k);
-            ::raise(sig);
+            ::raise(c.sig);
             ::_exit(3);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << sig;
-        EXPECT_EQ(WTERMSIG(status), sig);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.sig;
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+        ::close(other);
+        const std::string closed = "          6.00           7.00 \nNOT TOTALLED\nEND OF TAPE";
         const std::vector<std::string> left = Folder::namesIn(folder / OpenTapesFolder);
-        ASSERT_EQ(left.size(), 1u);
-        const std::string kept = folder.bytesOf(fs::path(OpenTapesFolder) / left[0]);
-        EXPECT_EQ(kept.substr(kept.size() - 41), "          7.00 \nNOT TOTALLED\nEND OF TAPE\n") << sig;
-        RollFile file(folder.held);
-        RollKeeper next(file, Clock);
-        next.entry(8);
-        next.finish();
+        if (c.rollHeld) {
+            ASSERT_EQ(left.size(), 1u);
+            const std::string kept = folder.bytesOf(fs::path(OpenTapesFolder) / left[0]);
+            EXPECT_EQ(kept.substr(kept.size() - closed.size() - 1), closed + "\n");
+            EXPECT_EQ(folder.bytesOf(Roll), earlier);
+            RollFile file(folder.held);
+            RollKeeper next(file, Clock);
+            next.entry(8);
+            next.finish();
+        } else {
+            EXPECT_TRUE(left.empty()) << c.sig;
+        }
+        const std::string roll = folder.roll();
+        EXPECT_EQ(roll.substr(0, earlier.size() + 35), earlier + "\nTAPE 5  BEGUN 12-13-2026 09:41:07\n") << c.sig;
+        EXPECT_NE(roll.find(closed + " 5\n"), std::string::npos) << roll;
         const auto tapes = readBack(folder);
-        ASSERT_EQ(tapes.size(), 2u);
-        EXPECT_EQ(tapes[0].entries.size(), 7u);
-        EXPECT_TRUE(tapes[0].closed);
-        EXPECT_FALSE(tapes[0].cutShort);
-        EXPECT_TRUE(tapes[0].total.empty());
+        ASSERT_EQ(tapes.size(), c.rollHeld ? 3u : 2u);
+        EXPECT_EQ(tapes[1].entries.size(), 7u);
+        EXPECT_TRUE(tapes[1].closed);
+        EXPECT_FALSE(tapes[1].cutShort);
+        EXPECT_TRUE(tapes[1].total.empty());
     }
 }
 

@@ -42,6 +42,14 @@ struct KeptDesk {
     RollKeeper keeper;
 };
 
+// A clock whose day turns after it was first asked; its time of day is midnight.
+struct TurningClock : Clock {
+    TurningClock(Date first, Date then) : before(first), after(then) {}
+    Date today() const override { return ++calls <= 1 ? before : after; }
+    Date before, after;
+    mutable int calls = 0;
+};
+
 std::vector<std::string> shown(std::initializer_list<const char*> amounts) {
     std::vector<std::string> fields;
     for (const char* amount : amounts) fields.push_back(formatPicture(typedAmount(amount), TapeAmountPicture));
@@ -179,13 +187,7 @@ TEST(TapeRollTest, TheEndArmedForASignalFollowsTheTape) {
 TEST(TapeRollTest, TheNumberingStartsAgainInANewMonth) {
     KeptDesk k("100{Enter}/{Enter}{Wait}1{Enter}{Wait}200{Enter}/{Enter}{Wait}1{Enter}{Wait}300{Enter}/{Enter}{Wait}4{Enter}");
     // The month turns after the first tape: the date is read when a tape's first amount is typed.
-    struct TurningClock : Clock {
-        int* calls;
-        explicit TurningClock(int* c) : calls(c) {}  // its time of day is midnight
-        Date today() const override { return ++*calls <= 1 ? Date{2026, 11, 30} : Date{2026, 12, 1}; }
-    };
-    int calls = 0;
-    TurningClock turning(&calls);
+    TurningClock turning(Date{2026, 11, 30}, Date{2026, 12, 1});
     RollKeeper keeper(k.roll, turning);
     k.t.session.roll = &keeper;
     runTape(k.t);
@@ -202,13 +204,7 @@ TEST(TapeRollTest, TheNumberingStartsAgainInANewMonth) {
 // A printout made after midnight keeps its own date in the roll, not the day the tape was begun.
 TEST(TapeRollTest, APrintoutKeepsItsOwnDate) {
     KeptDesk k("150{Enter}/{Enter}{Wait}5{Enter}{Wait}LATE{Enter}");
-    struct Midnight : Clock {
-        int* calls;
-        explicit Midnight(int* c) : calls(c) {}
-        Date today() const override { return ++*calls <= 1 ? Date{2026, 12, 13} : Date{2026, 12, 14}; }
-    };
-    int calls = 0;
-    Midnight midnight(&calls);
+    TurningClock midnight(Date{2026, 12, 13}, Date{2026, 12, 14});
     RollKeeper keeper(k.roll, midnight);
     k.t.session.roll = &keeper;
     runTape(k.t);

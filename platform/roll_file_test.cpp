@@ -253,18 +253,26 @@ TEST(RollFile, TwoRunsAtOnceNeverMixTheirBlocks) {
 // and then in the roll when the roll comes free within a short while; otherwise the next run adds
 // it. Either way it is closed, not cut short.
 TEST(RollFile, AnEndingSignalClosesTheTape) {
+    // Left to the next run: a roll held by another run, a roll whose last block is torn (closed
+    // first by the next run), another run's let-go tape waiting (it may be the roll's last block).
+    enum class Then { Added, RollHeld, TornRoll, OtherWaiting };
     struct Case {
         int sig;
-        bool rollHeld;
+        Then then;
     };
-    const Case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGQUIT, false}, {SIGTERM, true}};
-    const std::string earlier = "TAPE 4  BEGUN 12-13-2026 08:00:00\n          1.00 \nEND OF TAPE 4\nnote";
+    const Case cases[] = {{SIGTERM, Then::Added},    {SIGHUP, Then::Added},       {SIGINT, Then::Added},
+                          {SIGQUIT, Then::Added},    {SIGTERM, Then::RollHeld}, {SIGTERM, Then::TornRoll},
+                          {SIGTERM, Then::OtherWaiting}};
+    const std::string closedBlock = "TAPE 4  BEGUN 12-13-2026 08:00:00\n          1.00 \nEND OF TAPE 4\nnote";
+    const std::string tornBlock = "TAPE 4  BEGUN 12-13-2026 08:00:00\n          1.00 ";
+    const std::string waiting = "OPEN TAPE  BEGUN 12-13-2026 08:30:00\n          2.00 \nNOT TOTALLED\nEND OF TAPE\n";
     for (const Case& c : cases) {
+        const std::string earlier = c.then == Then::TornRoll ? tornBlock : closedBlock;
         Folder folder;
         folder.write(Roll, earlier);
         const int other = ::open((folder / Roll).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(other, 0);
-        if (c.rollHeld) {
+        if (c.then == Then::RollHeld) {
             ASSERT_EQ(::flock(other, LOCK_EX), 0);
         }
         const pid_t child = ::fork();
@@ -273,7 +281,10 @@ TEST(RollFile, AnEndingSignalClosesTheTape) {
             holdEndingSignals();
             RollFile file(folder.held);
             RollKeeper keeper(file, Clock);
+            keeper.rollWaitMs = 0;
             for (int k = 1; k <= 7; ++k) keeper.entry(k);
+            // Another run's tape, let go after this run's began.
+            if (c.then == Then::OtherWaiting) folder.write(fs::path(OpenTapesFolder) / "1-1-1.tape", waiting);
             ::raise(c.sig);
             ::_exit(3);
         }
@@ -284,27 +295,34 @@ TEST(RollFile, AnEndingSignalClosesTheTape) {
         ::close(other);
         const std::string closed = "          6.00           7.00 \nNOT TOTALLED\nEND OF TAPE";
         const std::vector<std::string> left = Folder::namesIn(folder / OpenTapesFolder);
-        if (c.rollHeld) {
-            ASSERT_EQ(left.size(), 1u);
-            const std::string kept = folder.bytesOf(fs::path(OpenTapesFolder) / left[0]);
-            EXPECT_EQ(kept.substr(kept.size() - closed.size() - 1), closed + "\n");
+        if (c.then == Then::Added) {
+            EXPECT_TRUE(left.empty()) << c.sig;
+        } else {
+            // Closed in its own file as it stood; the roll untouched.
+            ASSERT_EQ(left.size(), c.then == Then::OtherWaiting ? 2u : 1u);
+            for (const std::string& name : left) {
+                const std::string kept = folder.bytesOf(fs::path(OpenTapesFolder) / name);
+                if (name != "1-1-1.tape") {
+                    EXPECT_EQ(kept.substr(kept.size() - closed.size() - 1), closed + "\n");
+                }
+            }
             EXPECT_EQ(folder.bytesOf(Roll), earlier);
             RollFile file(folder.held);
             RollKeeper next(file, Clock);
             next.entry(8);
             next.finish();
-        } else {
-            EXPECT_TRUE(left.empty()) << c.sig;
+            EXPECT_TRUE(Folder::namesIn(folder / OpenTapesFolder).empty());
         }
         const std::string roll = folder.roll();
-        EXPECT_EQ(roll.substr(0, earlier.size() + 35), earlier + "\nTAPE 5  BEGUN 12-13-2026 09:41:07\n") << c.sig;
-        EXPECT_NE(roll.find(closed + " 5\n"), std::string::npos) << roll;
+        EXPECT_EQ(roll.substr(0, earlier.size()), earlier);
+        EXPECT_NE(roll.find(closed + (c.then == Then::OtherWaiting ? " 6\n" : " 5\n")), std::string::npos) << roll;
         const auto tapes = readBack(folder);
-        ASSERT_EQ(tapes.size(), c.rollHeld ? 3u : 2u);
-        EXPECT_EQ(tapes[1].entries.size(), 7u);
-        EXPECT_TRUE(tapes[1].closed);
-        EXPECT_FALSE(tapes[1].cutShort);
-        EXPECT_TRUE(tapes[1].total.empty());
+        const KeptTape& ours = tapes[c.then == Then::OtherWaiting ? 2 : 1];
+        EXPECT_EQ(ours.entries.size(), 7u);
+        EXPECT_TRUE(ours.closed);
+        EXPECT_FALSE(ours.cutShort);
+        EXPECT_TRUE(ours.total.empty());
+        EXPECT_EQ(tapes[0].cutShort, c.then == Then::TornRoll);
     }
 }
 

@@ -188,25 +188,27 @@ void RollKeeper::settle(int year, int month, int waitMs) {
         if (take != RollStore::Take::Taken) continue;  // busy: the tapes wait in their files
         // Claimed with the roll held: a tape whose run ended after adding it and before
         // removing its file is then the roll's last block, and is not added twice.
+        // Only their first lines are held here; each is read whole when it is added.
         struct Ended {
-            std::string id, bytes;
+            std::string id, first;
         };
         std::vector<Ended> ours;
         for (const std::string& id : store_.endedTapes()) {
-            std::string bytes;
+            std::string first;
             int y = 0, mo = 0;
-            if (!store_.readEndedTape(id, bytes, TapeFileLimit + RollLineLimit) || !monthOf(bytes, y, mo)) {
+            if (!store_.readEndedTape(id, first, 256) || !monthOf(first, y, mo)) {
                 store_.leaveEndedTape(id, false);  // not a tape of ours: left as it is
             } else if (Month{y, mo} == m) {
-                ours.push_back({id, std::move(bytes)});
+                first.resize(first.find('\n'));
+                ours.push_back({id, std::move(first)});
             } else {
                 store_.leaveEndedTape(id, false);
                 months.push_back({y, mo});
             }
         }
-        // In the order they were begun.
+        // In the order they were begun ("MM-DD-YYYY HH:MM:SS" within one month).
         std::sort(ours.begin(), ours.end(), [](const Ended& a, const Ended& b) {
-            return a.bytes.substr(0, 40) < b.bytes.substr(0, 40) || (a.bytes.substr(0, 40) == b.bytes.substr(0, 40) && a.id < b.id);
+            return a.first < b.first || (a.first == b.first && a.id < b.id);
         });
         RollEnd end;
         if (!ours.empty()) {
@@ -225,7 +227,13 @@ void RollKeeper::settle(int year, int month, int waitMs) {
                 store_.leaveEndedTape(tape.id, true);  // already in the roll (a torn one is added anew)
                 continue;
             }
-            const std::string block = rollBlock(tape.bytes, end.number + 1, tape.id);
+            std::string bytes;
+            const std::string block =
+                store_.readEndedTape(tape.id, bytes, TapeFileLimit + RollLineLimit) ? rollBlock(bytes, end.number + 1, tape.id) : "";
+            if (block.empty()) {
+                store_.leaveEndedTape(tape.id, false);
+                continue;
+            }
             if (!store_.appendRoll(before + block)) {
                 fail(store_.failure());
                 store_.leaveEndedTape(tape.id, false);

@@ -8,13 +8,12 @@
 #include "desk/frames.hpp"
 #include "desk/screen_id.hpp"
 #include "desk/session.hpp"
+#include "desk/tape_printout.hpp"
 
 namespace calc {
 
-inline constexpr int TapeLines = 60;
-
-// The picture of every tape amount, the subtotal, the total and the carried balance.
-inline constexpr std::string_view TapeAmountPicture = "###,###,###.##";
+// TapeLines, and TapeAmountPicture: the picture of every tape amount, the subtotal, the total
+// and the carried balance (desk/tape_printout.hpp).
 
 // The values of the multiply/divide panel; clearMulDivPanel resets them with the panel.
 struct MulDivValues {

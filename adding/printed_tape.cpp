@@ -1,41 +1,28 @@
 #include "adding/printed_tape.hpp"
 
 #include <string>
+#include <vector>
 
 #include "console/amount.hpp"
 #include "desk/clock.hpp"
+#include "desk/tape_printout.hpp"
 
 namespace calc {
 
 namespace {
 
-constexpr int AmountLines = 12;
-constexpr int AmountsPerLine = 5;
-constexpr std::string_view TotalPicture = "$###,###,###.##";
-
-// Label, amounts five to a line, total and date; one printout.
+// One printout of the tape: its label, its amounts, its total and today's date.
 void printTapeLines(Session& s, const AddingState& state, const std::string& tapeLabel) {
-    PrinterChannel& printer = s.printer;
-    printer.printerWrite(tapeLabel);
-    printer.printerLineEnd();
-    printer.printerLineEnd();
-    for (int line = 1; line <= AmountLines; ++line) {
-        const int first = AmountsPerLine * (line - 1) + 1;
-        // Amount line 1 is always printed; a line that starts with a 0 entry ends the amounts.
-        if (line > 1 && state.tapeEntry[first] == 0) break;
-        for (int k = first; k < first + AmountsPerLine; ++k)
-            printer.printerWrite(formatPicture(state.tapeEntry[k], TapeAmountPicture));
-        printer.printerLineEnd();
+    std::vector<std::string> amounts;
+    std::size_t lastNotZero = 0;
+    for (int k = 1; k <= TapeLines; ++k) {
+        amounts.push_back(formatPicture(state.tapeEntry[k], TapeAmountPicture));
+        if (state.tapeEntry[k] != 0) lastNotZero = static_cast<std::size_t>(k);
     }
-    printer.printerLineEnd();
-    printer.printerWrite("TOTAL: ");
-    printer.printerWrite(formatPicture(state.tapeTotal, TotalPicture));
-    printer.printerTab(50);
-    printer.printerWrite("DATE: ");
-    printer.printerWrite(dateText(s.clock.today()));
-    printer.printerLineEnd();
-    printer.printerLineEnd();
-    printer.endPrintout();
+    const std::string total = formatPicture(state.tapeTotal, TapeTotalPicture);
+    const std::string date = dateText(s.clock.today());
+    printTapeLayout(s.printer, TapePrintout{tapeLabel, &amounts, lastNotZero, total, date});
+    s.printer.endPrintout();
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ TEST(PrintedTapeTest, WholeTapesArePrintedExactly) {
         double total;
         std::string expected;
     };
-    std::vector<double> sixtyEntries, fiftyFiveEntries;
-    std::vector<std::string> sixtyLines, elevenLines;
+    // The amount lines run from line 1 to the line of the last entry that is not 0; a 0 inside
+    // the tape ends nothing.
+    std::vector<double> sixtyEntries, fiftyFiveEntries, zeroInTheLastLine;
+    std::vector<std::string> sixtyLines, elevenLines, twelveLines;
     for (int line = 0; line < 12; ++line) {
         std::vector<std::string> texts;
         for (int k = 5 * line + 1; k <= 5 * line + 5; ++k) {
@@ -55,14 +57,16 @@ TEST(PrintedTapeTest, WholeTapesArePrintedExactly) {
         }
         sixtyLines.push_back(amountLine({texts[0], texts[1], texts[2], texts[3], texts[4]}));
     }
-    for (int k = 1; k <= 60; ++k) fiftyFiveEntries.push_back(k == 56 ? 0 : k);
-    for (int line = 0; line < 11; ++line) {
+    for (int k = 1; k <= 60; ++k) fiftyFiveEntries.push_back(k <= 55 ? k : 0);
+    for (int k = 1; k <= 60; ++k) zeroInTheLastLine.push_back(k == 56 ? 0 : k);
+    for (int line = 0; line < 12; ++line) {
         std::vector<std::string> texts;
-        for (int k = 5 * line + 1; k <= 5 * line + 5; ++k) texts.push_back(std::to_string(k) + ".00");
-        elevenLines.push_back(amountLine({texts[0], texts[1], texts[2], texts[3], texts[4]}));
+        for (int k = 5 * line + 1; k <= 5 * line + 5; ++k) texts.push_back(k == 56 ? "0.00" : std::to_string(k) + ".00");
+        (line < 11 ? elevenLines : twelveLines).push_back(amountLine({texts[0], texts[1], texts[2], texts[3], texts[4]}));
     }
-    std::vector<double> sixthZero{10, 20, 30, 40, 50, 0};
-    for (int k = 7; k <= 60; ++k) sixthZero.push_back(1);
+    twelveLines.insert(twelveLines.begin(), elevenLines.begin(), elevenLines.end());
+    const std::vector<double> sixthZero{10, 20, 30, 40, 50, 0, 70, 80};
+    const std::vector<double> zeroAtOne{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5};
     const std::string ninety = std::string(80, 'L') + "0123456789";
 
     const Case cases[] = {
@@ -70,17 +74,24 @@ TEST(PrintedTapeTest, WholeTapesArePrintedExactly) {
          printout("MAY", {amountLine({"1.00", "2.00", "3.00", "4.00", "5.00"}),
                           amountLine({"6.00", "7.00", "0.00", "0.00", "0.00"})},
                   "$28.00")},
-        {"entry 6 zero", "", sixthZero, 204,
-         printout("", {amountLine({"10.00", "20.00", "30.00", "40.00", "50.00"})}, "$204.00")},
+        {"entry 6 zero, later amounts", "", sixthZero, 300,
+         printout("", {amountLine({"10.00", "20.00", "30.00", "40.00", "50.00"}),
+                       amountLine({"0.00", "70.00", "80.00", "0.00", "0.00"})},
+                  "$300.00")},
+        {"only entry 12", "Z", zeroAtOne, 0.5,
+         printout("Z", {amountLine({"0.00", "0.00", "0.00", "0.00", "0.00"}), amountLine({"0.00", "0.00", "0.00", "0.00", "0.00"}),
+                        amountLine({"0.00", "0.50", "0.00", "0.00", "0.00"})},
+                  "$0.50")},
         {"sixty entries", "FULL TAPE, 60", sixtyEntries, 60018.3, printout("FULL TAPE, 60", sixtyLines, "$60,018.30")},
-        {"entry 56 zero", "X", fiftyFiveEntries, 1774, printout("X", elevenLines, "$1,774.00")},
+        {"55 amounts, then zeros", "X", fiftyFiveEntries, 1540, printout("X", elevenLines, "$1,540.00")},
+        {"entry 56 zero, later amounts", "X", zeroInTheLastLine, 1774, printout("X", twelveLines, "$1,774.00")},
         {"total 1234.5", "TOTAL", {1234.5}, 1234.5,
          "TOTAL" + CrLf + CrLf + amountLine({"1,234.50", "0.00", "0.00", "0.00", "0.00"}) + CrLf +
              "TOTAL:       $1,234.50                           DATE: 07-04-2026" + CrLf + CrLf},
         {"label of 90 characters", ninety, {1234.5}, 1234.5,
          CrLf + std::string(80, 'L') + CrLf + "0123456789" + CrLf + CrLf +
              amountLine({"1,234.50", "0.00", "0.00", "0.00", "0.00"}) + CrLf + totalLine("$1,234.50") + CrLf},
-        {"no amounts", "ZERO", {}, 0,
+        {"all zero", "ZERO", {}, 0,
          printout("ZERO", {amountLine({"0.00", "0.00", "0.00", "0.00", "0.00"})}, "$0.00")},
     };
     for (const Case& c : cases) {

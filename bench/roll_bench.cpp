@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desk/roll_format.hpp"
+#include "desk/tape_printout.hpp"
 #include "platform/roll_file.hpp"
 #include "testsupport/temp_folder.hpp"
 
@@ -26,12 +27,12 @@ public:
         std::string roll;
         for (int t = 0; t < Tapes; ++t) {
             const int minutes = t * 20;
-            roll += rollHeading(t + 1, Date{2026, 12, 1 + minutes / (24 * 60)},
-                                TimeOfDay{minutes / 60 % 24, minutes % 60, 0});
-            for (int k = 1; k <= 60; ++k) roll += rollEntry(t + k * 1.25) + (k % RollEntriesPerLine == 0 ? "\n" : "");
+            const Date day{2026, 12, 1 + minutes / (24 * 60)};
+            roll += rollHeading(t + 1, begunText(day, TimeOfDay{minutes / 60 % 24, minutes % 60, 0}), "");
+            for (int k = 1; k <= 60; ++k) roll += rollEntry(t + k * 1.25) + (k % TapeAmountsPerLine == 0 ? "\n" : "");
             roll += rollTotal(60 * t + 2287.5);
-            roll += rollPrinted("GROCERIES " + std::to_string(t));
-            roll += rollPrinted("COPY FOR THE FILE");
+            roll += rollPrinted(day, "GROCERIES " + std::to_string(t));
+            roll += rollPrinted(day, "COPY FOR THE FILE");
             roll += rollEnd(t + 1, true);
         }
         std::FILE* out = std::fopen((temp / rollFileName(2026, 12)).c_str(), "wb");
@@ -41,7 +42,7 @@ public:
     }
 
     TempFolder temp{"roll_bench"};
-    std::string folder = temp.path().string();
+    HeldFolder folder{temp.path().string()};
     std::size_t bytes = 0;
 };
 
@@ -53,9 +54,15 @@ Month& month() {
 void BM_ListTapes(benchmark::State& state) {
     Month& m = month();
     for (auto _ : state) {
-        std::vector<KeptTape> tapes;
-        if (readRoll(m.folder, 2026, 12, tapes) != 0 || tapes.size() != Tapes) state.SkipWithError("roll not read");
-        std::string listing = tapesListing(tapes);
+        std::string listing = tapesListingHeading();
+        int tapes = 0;
+        RollReader reader([&](KeptTape& tape) {
+            listing += tapesListingLine(tape);
+            ++tapes;
+        });
+        readRollPieces(m.folder, 2026, 12, [&](std::string_view piece) { reader.read(piece); });
+        reader.end();
+        if (tapes != Tapes) state.SkipWithError("roll not read");
         benchmark::DoNotOptimize(listing.data());
     }
     state.counters["roll_bytes"] = static_cast<double>(m.bytes);
@@ -66,9 +73,13 @@ BENCHMARK(BM_ListTapes)->Unit(benchmark::kMillisecond);
 void BM_ReprintTape(benchmark::State& state) {
     Month& m = month();
     for (auto _ : state) {
-        std::vector<KeptTape> tapes;
-        if (readRoll(m.folder, 2026, 12, tapes) != 0) state.SkipWithError("roll not read");
-        std::string printout = tapeReprint(tapes, Tapes / 2);
+        KeptTape wanted;
+        RollReader reader([&](KeptTape& tape) {
+            if (tape.number == Tapes / 2) wanted = tape;
+        });
+        readRollPieces(m.folder, 2026, 12, [&](std::string_view piece) { reader.read(piece); });
+        reader.end();
+        std::string printout = wanted.number == 0 ? std::string() : tapeReprint(wanted);
         if (printout.empty()) state.SkipWithError("no tape");
         benchmark::DoNotOptimize(printout.data());
     }

@@ -2,10 +2,11 @@
 // The roll of kept tapes: every tape typed on the adding machine, kept in a plain-text file per
 // month that is only ever appended to. The tape screens tell the session's TapeRoll what
 // happens to the tape; with keeping off it is the one that keeps nothing.
-#include <deque>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/amount.hpp"
 #include "desk/clock.hpp"
@@ -27,75 +28,84 @@ public:
     static TapeRoll& none();
 };
 
-// The machine's end of the roll: the month's file, taken by one run at a time.
-class RollSink {
+// The machine's end of the kept tapes, the keeping folder's files: it stores, locks and reads
+// bytes, and knows nothing of their text (desk/roll_format.hpp).
+class RollStore {
 public:
-    // What take() found.
-    static constexpr long Busy = 0;     // another live run holds the roll; try again later
-    static constexpr long Failed = -1;  // the roll cannot be kept (failure() says why)
+    enum class Take { Taken, Busy, Failed };
 
-    virtual ~RollSink() = default;
-    // Takes the roll of the month for this run alone, closing a block that an ended run left
-    // open in it, and gives the number the next block gets there. With wait, waits a while
-    // for a run that holds it.
-    virtual long take(int year, int month, bool wait) = 0;
-    // Appends the bytes to the roll taken; durable: they are on the disk before it returns.
-    virtual bool append(std::string_view bytes, bool durable) = 0;
-    // Lets the roll go for other runs.
-    virtual void letGo() = 0;
-    // The roll's file, and why it could not be kept.
+    virtual ~RollStore() = default;
+
+    // This run's open tape, a file of its own: created holding first, and locked for this run
+    // before any other run can see it. Its identity is given back.
+    virtual bool openTape(std::string_view first, std::string& id) = 0;
+    // Appends to the open tape; durable: on the disk before it returns.
+    virtual bool appendTape(std::string_view bytes, bool durable) = 0;
+    // What the open tape gets, made durable, should an ending signal end the run (empty: nothing).
+    virtual void endTapeOnSignal(std::string_view) {}
+    // Should an ending signal end the run, its closed tape is then added to the month's roll if
+    // that roll comes free within a short while, with this after the block's number.
+    virtual void addOnSignal(int /*year*/, int /*month*/, std::string_view /*afterNumber*/) {}
+    // Lets the open tape's file go, closed, for whichever run takes the roll next.
+    virtual void leaveTape() = 0;
+
+    // The open tapes whose runs have let them go or ended, each now held by this run, and
+    // their bytes (no more than limit); each is then left, removed once it is in the roll.
+    virtual std::vector<std::string> endedTapes() = 0;
+    virtual bool readEndedTape(const std::string& id, std::string& bytes, std::size_t limit) = 0;
+    virtual void leaveEndedTape(const std::string& id, bool remove) = 0;
+
+    // The month's roll, for this run alone, waiting up to waitMs for a run that holds it.
+    virtual Take takeRoll(int year, int month, int waitMs) = 0;
+    virtual long long rollSize() = 0;                                       // -1 on failure
+    virtual long readRoll(long long at, char* into, std::size_t size) = 0;  // -1 on failure
+    virtual bool appendRoll(std::string_view bytes) = 0;                    // durable
+    virtual void letRollGo() = 0;
+
+    // The file a step failed on, and why.
     virtual std::string where() const = 0;
     virtual std::string failure() const { return {}; }
 };
 
-// Turns what the tape screens tell into blocks of the roll. Each entry reaches the sink before
-// the screen reads the next key; the total, each printout and leaving are made durable. A
-// block begun while another run holds the roll waits here, whole, until the roll comes free.
+// Turns what the tape screens tell into the tape's own file and, once it is closed, a block of
+// the month's roll. Each entry reaches the disk before the screen reads the next key; the total,
+// each printout and leaving are made durable. No tape waits in memory: while another run holds
+// the roll, a closed tape stays in its file for the next run that takes the roll.
 class RollKeeper : public TapeRoll {
 public:
-    RollKeeper(RollSink& sink, const Clock& clock) : sink_(sink), clock_(clock) {}
+    RollKeeper(RollStore& store, const Clock& clock) : store_(store), clock_(clock) {}
 
     void entry(Amount amount) override;
     void total(Amount amount) override;
     void printed(std::string_view label) override;
     void left() override;
-    // The run ends: the tape in progress is closed as it is, and blocks still waiting for the
-    // roll are written once it comes free (a short wait).
+    // The run ends: the tape in progress is closed as it is and added to the roll.
     void finish();
     // Empty while everything was kept; otherwise the one line saying where it could not be.
     std::string failureNote(std::string_view program) const;
     // call runs once, as soon as the roll first cannot be kept (failureNote is no longer empty).
     void onFirstFailure(std::function<void()> call) { firstFailure_ = std::move(call); }
 
-    // The most bytes a block waiting for the roll may hold.
-    static constexpr std::size_t WaitingLimit = 64 * 1024;
+    // The most bytes a tape's file holds: printouts past it are not kept.
+    static constexpr std::size_t TapeFileLimit = 192 * 1024;
+    // How long closing a tape waits for a run that holds the roll.
+    int rollWaitMs = 1000;
 
 private:
-    struct Block {
-        Date date;
-        TimeOfDay time;
-        std::string body;
-        bool closed = false;
-        bool totalled = false;
-    };
-    void add(std::string bytes, bool durable);
-    void flush(bool wait);
-    void letGo();
+    void write(const std::string& bytes, bool durable);
+    void armSignalEnd();
+    // Adds the closed and ended tapes to their months' rolls, from the month given on.
+    void settle(int year, int month, int waitMs);
     void fail(std::string why);
 
-    RollSink& sink_;
+    RollStore& store_;
     const Clock& clock_;
-    // Where the tape in progress stands: none, waiting for the roll (the last waiting block),
-    // being written to the roll this run holds, or not kept.
-    enum class Tape { None, Waiting, Writing, Lost } tape_ = Tape::None;
+    bool open_ = false;
+    bool broken_ = false;  // a write to the tape failed: nothing more goes to it
     bool totalled_ = false;
-    bool broken_ = false;  // a write of the block failed: nothing more goes to it
     int onLine_ = 0;
-    long number_ = 0;      // the block's number in the roll held
-    bool holding_ = false;
-    int heldYear_ = 0, heldMonth_ = 0;
-    std::deque<Block> waiting_;
-    std::size_t waitingBytes_ = 0;
+    std::size_t bytes_ = 0;
+    Date begun_;
     std::string failed_;
     std::string why_;
     std::function<void()> firstFailure_;

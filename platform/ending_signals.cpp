@@ -36,6 +36,11 @@ struct EndingState {
     // What is said on standard error after the terminal is put back; changed only with the
     // ending signals blocked, so the handler never sees it half written.
     std::array<char, LastWordsLimit> lastWords{};
+    // The end of a file kept open, written there when an ending signal ends the process.
+    int endingFd = -1;
+    std::array<char, EndingBytesLimit> endingBytes{};
+    std::size_t endingLength = 0;
+    void (*afterEnding)() = nullptr;
     std::size_t lastWordsLength = 0;
     // Who holds the ending signals, and the actions they had before.
     int holders = 0;
@@ -71,6 +76,12 @@ extern "C" void onEndingSignal(int sig) {
     const std::size_t i = indexOf(sig);
     if (i < EndingSignals.size()) {
         if (isDefault(state.earlier[i])) {
+            if (state.endingFd >= 0 && state.endingLength > 0 &&
+                writeAll(state.endingFd, std::string_view(state.endingBytes.data(), state.endingLength), 1000) ==
+                    Delivery::Whole &&
+                systemCalls().fsync(state.endingFd) == 0 && state.afterEnding != nullptr)
+                state.afterEnding();
+            state.endingLength = 0;
             putTerminalBack();
             // Said once: the process ends by this signal as soon as the handler returns.
             const std::size_t length = state.lastWordsLength;
@@ -142,6 +153,20 @@ bool removeOnEndingSignal(int folder, std::string_view path) {
 }
 
 void keepOnEndingSignal() { state.temporaryExists = 0; }
+
+bool writeOnEndingSignal(int fd, std::string_view bytes) {
+    if (bytes.size() > EndingBytesLimit) return false;
+    withEndingBlocked([&] {
+        if (!bytes.empty()) std::memcpy(state.endingBytes.data(), bytes.data(), bytes.size());
+        state.endingLength = fd >= 0 ? bytes.size() : 0;
+        state.endingFd = fd;
+    });
+    return true;
+}
+
+void callOnEndingSignal(void (*call)()) {
+    withEndingBlocked([&] { state.afterEnding = call; });
+}
 
 void sayOnEndingSignal(std::string_view words) {
     withEndingBlocked([&] {

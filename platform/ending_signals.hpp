@@ -32,6 +32,15 @@ bool removeOnEndingSignal(std::string_view path);
 bool removeOnEndingSignal(int folder, std::string_view name);
 void keepOnEndingSignal();
 
+// What an ending signal at its default action writes to fd, and makes durable, before the
+// process ends: the end of a file the program keeps open (a tape). Replaces the one before;
+// fd -1 or empty bytes: nothing. Kept up to EndingBytesLimit bytes. Not for a signal handler.
+inline constexpr std::size_t EndingBytesLimit = 128;
+bool writeOnEndingSignal(int fd, std::string_view bytes);
+// Called by an ending signal's handler once those bytes are written whole and durable (it must
+// be safe there: no allocation, no lock but its own files'); nullptr: nothing.
+void callOnEndingSignal(void (*call)());
+
 // What the program says on standard error when an ending signal at its default action ends it,
 // after the terminal is put back (how many printouts it filed, say): the text replaces the one
 // before, and only an ending signal says it, once. Kept up to LastWordsLimit bytes; a text cut

@@ -80,9 +80,9 @@ TEST(HeldFolder, TheRollGoesIntoTheFolderHeld) {
     fs::rename(top / "keep", top / "moved");
     fs::create_directory_symlink(top / "theirs", top / "keep");
     RollFile roll(folder);
-    EXPECT_EQ(roll.take(2026, 12, false), 1);
-    EXPECT_TRUE(roll.append("TAPE 1\n", true));
-    roll.letGo();
+    EXPECT_EQ(roll.takeRoll(2026, 12, 0), RollStore::Take::Taken);
+    EXPECT_TRUE(roll.appendRoll("TAPE 1\n"));
+    roll.letRollGo();
     EXPECT_TRUE(fs::is_empty(top / "theirs"));
     EXPECT_EQ(top.bytesOf("moved/" + rollFileName(2026, 12)), "TAPE 1\n");
     EXPECT_EQ(roll.where(), (top / "moved").string() + "/" + rollFileName(2026, 12));

@@ -38,6 +38,8 @@ constexpr SystemCalls Real{
         [](int folder, const char* name, int mode, int flags) { return ::faccessat(folder, name, mode, flags); },
         [](int fd, struct statvfs* room) { return ::fstatvfs(fd, room); },
         [](int fd, int operation) { return ::flock(fd, operation); },
+        [](int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); },
+        [](int fd, void* buffer, std::size_t size, off_t at) { return ::pread(fd, buffer, size, at); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

@@ -49,6 +49,8 @@ struct SystemCalls {
     int (*faccessat)(int folder, const char* name, int mode, int flags);
     int (*fstatvfs)(int fd, struct statvfs* room);
     int (*flock)(int fd, int operation);
+    int (*mkdirat)(int folder, const char* name, mode_t mode);
+    ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t at);
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

@@ -45,11 +45,13 @@ std::string helpText() {
            "                      as it is typed, the total and the label of each printout.\n"
            "                      VORTELLIBUS_KEEP_TAPES=DIR does the same; the option wins.\n"
            "  --tapes [YYYY-MM]   list the tapes kept in the month (this month by default):\n"
-           "                      number, date and time begun, entries, total, labels\n"
+           "                      number, date and time begun, entries, total, labels;\n"
+           "                      then the tapes not yet in the roll, without a number\n"
            "  --tape N [YYYY-MM]  write tape N to standard output as its printout, to print\n"
            "                      it again (calcmain --tape 3 | lp). Both read the roll in\n"
            "                      the keeping folder, else in the current folder, and need\n"
-           "                      no terminal.\n"
+           "                      no terminal; a roll that is a link, not a regular file or\n"
+           "                      not yours is refused.\n"
            "  --help              show this text and end\n"
            "  --version           show the version and end\n";
 }

@@ -240,16 +240,22 @@ def nothing_lost_at_the_end(tree):
         fail("100 runs left %d printouts" % len(printouts(work)))
     rolls = sorted(name for name in os.listdir(work) if re.fullmatch(r"tapes-\d{4}-\d{2}\.txt", name))
     leftovers = [name for name in os.listdir(work) if not name.startswith("printout-")
-                 and name not in PAGES + ("INST.DAT",) + tuple(rolls)]
+                 and name not in PAGES + ("INST.DAT", "open-tapes") + tuple(rolls)]
     if leftovers:
         fail("the working folder holds %r" % leftovers)
-    # The run command keeps every tape: one block a run, with its label, each one before the
-    # last closed (those cut short by the hang-up closed by the next run).
+    # The run command keeps every tape: one block a run, with its label, each one closed by its
+    # own run (a hang-up too); the last one may still wait in its own file for the next run.
     kept = "".join(read_file(os.path.join(work, name)).decode("ascii", "replace") for name in rolls)
-    labels = re.findall(r"^PRINTED: (.*)$", kept, re.M)
+    waiting_folder = os.path.join(work, "open-tapes")
+    waiting = [read_file(os.path.join(waiting_folder, name)).decode("ascii", "replace")
+               for name in (os.listdir(waiting_folder) if os.path.isdir(waiting_folder) else [])]
+    if len(waiting) > 1 or any(not text.endswith("END OF TAPE\n") for text in waiting):
+        fail("tapes left out of the roll: %r" % waiting)
+    labels = re.findall(r"^PRINTED(?: \d\d-\d\d-\d{4})?: (.*)$", kept + "".join(waiting), re.M)
     if labels != ["TAPE %d" % n for n in range(1, 101)]:
         fail("the roll holds the labels %r" % labels[-5:])
-    if kept.count("\nEND OF TAPE ") != 99 or kept.count(", CUT SHORT\n") != 49:
+    blocks = len(re.findall(r"^TAPE \d+  BEGUN ", kept, re.M))
+    if blocks + len(waiting) != 100 or kept.count("\nEND OF TAPE ") != blocks or ", CUT SHORT\n" in kept:
         fail("the roll's blocks are not closed as they should be: %r" % kept[-400:])
     st = os.stat(work)
     if stat.S_IMODE(st.st_mode) != 0o700:

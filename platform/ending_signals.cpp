@@ -229,7 +229,7 @@ void forgetTerminal() {
 bool putTerminalBack(PutBack how) {
     if (state.terminalRecorded == 0) return false;
     if (how == PutBack::All) state.terminalRecorded = 0;
-    const std::size_t length = how == PutBack::All ? state.resetLength : state.keepScreen;
+    const std::size_t length = how == PutBack::KeepScreen ? state.keepScreen : state.resetLength;
     // Given up when the terminal takes nothing for a second: a terminal that never drains must
     // not keep the modes from being put back.
     writeAll(state.writeFd >= 0 ? state.writeFd : state.terminalFd, std::string_view(state.reset.data(), length), 1000);

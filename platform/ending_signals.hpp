@@ -63,9 +63,10 @@ std::optional<termios> recordedTerminalModes();
 // Nothing is to be put back any more.
 void forgetTerminal();
 
-// How the terminal is put back: all of it, or all but the screen (for a program that hands the
-// screen it shows over to the next one).
-enum class PutBack { All, KeepScreen };
+// How the terminal is put back: all of it, all of it for a while (a suspension: the terminal
+// stays recorded), or all but the screen (for a program that hands the screen it shows over to
+// the next one).
+enum class PutBack { All, ForNow, KeepScreen };
 // The one way the terminal is put back: the recorded strings are written (given up on when the
 // terminal takes nothing for a second) and the modes found set again. Done for the terminal
 // recorded last; after PutBack::All it is forgotten, so doing it again does nothing. Safe in a

@@ -19,7 +19,7 @@ namespace {
 // can reach nothing but globals, and may neither allocate nor take a lock.
 struct EndingState {
     // The terminal to put back: its descriptor, its modes as found, the strings that undo the
-    // library's changes (the first keepScreen of them leave the screen as it is).
+    // program's changes (the first keepScreen of them leave the screen as it is).
     int terminalFd = -1;
     int writeFd = -1;  // the terminal opened anew without blocking, or -1: terminalFd then
     termios modes{};

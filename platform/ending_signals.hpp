@@ -1,6 +1,6 @@
 #pragma once
 // The one owner of what has to be undone however the process ends: the ending signals, the
-// terminal's undo list (its modes as found and the strings that undo the terminal library's
+// terminal's undo list (its modes as found and the strings that undo the program's
 // changes), the temporary file being written and the program's last words. A signal handler
 // reaches all of it, so it lives in one place (ending_signals.cpp) and needs no memory.
 #include <signal.h>
@@ -55,7 +55,7 @@ int openTerminalWithoutBlocking(int fd);
 // The terminal on fd is to be put back to modes (none: as they are) from now on; the strings
 // recorded before are dropped.
 void recordTerminal(int fd, const std::optional<termios>& modes);
-// The terminal's own strings that undo the library's changes; the ones past keepScreen leave
+// The terminal's own strings that undo the program's changes; the ones past keepScreen leave
 // the alternate screen.
 void recordResetStrings(std::string_view reset, std::size_t keepScreen);
 // The modes recorded, if any.

@@ -19,6 +19,7 @@ inline constexpr const char* EnlargeMessage = "Please enlarge the window to at l
 // One frame's bytes, sent in one write.
 class FrameBytes {
 public:
+    FrameBytes() {}  // NOLINT: user-provided, so that data_ is not zeroed
     // Enough for a frame that sets every attribute and colour of every cell one by one.
     static constexpr std::size_t Room = 256 * 1024;
 
@@ -32,7 +33,8 @@ public:
     bool overflowed() const { return overflowed_; }
 
 private:
-    std::array<char, Room> data_{};
+    // Left uninitialised: only the pages a frame reaches are ever touched, and count as memory.
+    std::array<char, Room> data_;
     std::size_t length_ = 0;
     bool overflowed_ = false;
 };

@@ -152,7 +152,8 @@ termios drawingModes(termios modes) {
 template <typename Part, typename GiveUp>
 std::unique_ptr<Part> madeOrGiveUp(GiveUp& giveUp) {
     try {
-        return std::make_unique<Part>();
+        // Default-initialised, not zeroed: the frame's buffer is touched only as far as it is used.
+        return std::make_unique_for_overwrite<Part>();
     } catch (const std::bad_alloc&) {
         giveUp();
         throw outOfMemory();

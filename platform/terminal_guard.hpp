@@ -24,7 +24,7 @@ void disarmTerminalGuard();
 std::optional<termios> terminalModesFound();
 // For a program handed the screen: the modes to put back at the end are these, not what the
 // terminal shows when taken over (the program before may have failed to put its own back).
-// The next arming sets the terminal to them before the library records them as the shell's.
+// The next arming sets the terminal to them before anything else is recorded.
 void useTerminalModesFound(const termios& modes);
 
 // Notes each time the process goes on after a stop (SIGCONT, also after a SIGSTOP sent from

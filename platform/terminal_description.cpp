@@ -1,4 +1,5 @@
 #include "platform/terminal_description.hpp"
+#include "platform/key_map.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +43,12 @@ void readKeys(TerminalDescription& d) {
         const char* name;
         int key;
     };
-    // The key numbers of key_map.hpp's TerminalKey: 1-60 the function keys, then these.
+    // The function keys F1-F60 are numbered 1-60.
     static constexpr Named Keys[] = {
-        {"kent", 100}, {"kbs", 101}, {"kcbt", 102}, {"khome", 103}, {"ka1", 103}, {"kcuu1", 104}, {"kpp", 105},
-        {"ka3", 105},  {"kcub1", 106}, {"kb2", 107}, {"kcuf1", 108}, {"kend", 109}, {"kll", 109}, {"kc1", 109},
-        {"kcud1", 110}, {"knp", 111}, {"kc3", 111}, {"kich1", 112}, {"kdch1", 113}};
+        {"kent", KeypadEnter}, {"kbs", BackspaceKey}, {"kcbt", BackTab},     {"khome", HomeKey},   {"ka1", HomeKey},
+        {"kcuu1", UpKey},      {"kpp", PageUpKey},    {"ka3", PageUpKey},    {"kcub1", LeftKey},   {"kb2", KeypadCentre},
+        {"kcuf1", RightKey},   {"kend", EndKey},      {"kll", EndKey},       {"kc1", EndKey},      {"kcud1", DownKey},
+        {"knp", PageDownKey},  {"kc3", PageDownKey},  {"kich1", InsertKey},  {"kdch1", DeleteKey}};
     auto add = [&](const char* name, int key) {
         if (d.keyCount == d.keys.size()) return;
         KeyString& k = d.keys[d.keyCount];

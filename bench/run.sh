@@ -5,7 +5,11 @@
 #          print scheduler for the printout;
 #   P5     the headless throughput of a 60-line tape with total and printout;
 #   and the number conversions.
+# Given the calcmain of an earlier build (bench/run.sh path/to/calcmain), P1, P2 and P4 are
+# measured for it too, in the same run.
 set -euo pipefail
+earlier=""
+[ $# -gt 0 ] && earlier=$(realpath "$1")
 source=$(cd "$(dirname "$0")/.." && pwd)
 cd "$source"
 
@@ -24,7 +28,7 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 printouts=$(mktemp -d)
 trap 'rm -rf "$printouts"' EXIT
 tests/cups/private-cupsd.sh with "$printouts" \
-  "$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)"
+  "$build/bench/terminal_bench" "$build/calcmain" "$(command -v tapecalc)" ${earlier:+"$earlier"}
 echo "P4 printouts filed by the scheduler during the run: $(find "$printouts" -type f | wc -l)"
 
 python3 bench/google_figures.py "$build"

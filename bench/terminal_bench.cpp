@@ -7,8 +7,10 @@
 //   P3  processor time used while waiting 10 s at the main menu prompt;
 //   P4  peak memory (resident set) through a session without printing, and after a printout.
 // One line per figure. Run through bench/run.sh, which builds it and starts a print scheduler.
+// Given an earlier build of calcmain too, P1, P2 and P4 are measured for it in the same run,
+// each line naming it "calcmain (earlier)".
 //
-//   terminal_bench CALCMAIN [PEER]
+//   terminal_bench CALCMAIN [PEER [EARLIER_CALCMAIN]]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -218,11 +220,48 @@ long changedCells(const std::string& keys, const std::string& folder) {
     return changed;
 }
 
+// P1, P2 and P4 of one calcmain; name labels its lines.
+void measureCalcmain(const std::string& name, const std::string& calcmain, const std::string& folder, bool printing) {
+    std::printf("P1 start-up, %s: exec to drawn main menu, median of %d: %.2f ms\n", name.c_str(), StartRuns,
+                medianStart(calcmain, MainMenuMark, folder));
+    const std::string keys = tapeKeys();
+    {
+        PtyProgram p(calcmain, folder);
+        p.readUntil(MainMenuMark);
+        p.settle();
+        const std::size_t startBytes = p.received();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            p.type(keys[i]);
+            p.settle();
+        }
+        const std::size_t typedBytes = p.received() - startBytes;
+        const long cells = changedCells(keys, folder);
+        std::printf("P2 terminal bytes, %s, 60-line tape: %zu keystrokes, %.2f bytes per keystroke\n", name.c_str(), keys.size(),
+                    static_cast<double>(typedBytes) / static_cast<double>(keys.size()));
+        std::printf("P2 terminal bytes, %s, whole session: %zu bytes for %ld changed cells, %.2f bytes per changed cell\n",
+                    name.c_str(), p.received(), cells, static_cast<double>(p.received()) / static_cast<double>(cells));
+        std::printf("P4 peak memory, %s through the tape without printing: %ld kB\n", name.c_str(), p.peakKb());
+        if (printing) {
+            // The sub menu's choice 5 prints the tape with a label.
+            const std::string print = "5\rBENCH\r";
+            for (std::size_t i = 0; i < print.size(); ++i) {
+                p.type(print[i]);
+                p.settle();
+            }
+            std::printf("P4 peak memory, %s after a printout: %ld kB\n", name.c_str(), p.peakKb());
+        }
+    }
+    PtyProgram p(calcmain, folder);
+    p.readUntil(MainMenuMark);
+    p.settle();
+    std::printf("P4 peak memory, %s at the main menu: %ld kB\n", name.c_str(), p.peakKb());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CALCMAIN [PEER]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CALCMAIN [PEER [EARLIER_CALCMAIN]]\n", argv[0]);
         return 2;
     }
     // The programs run in the work folder: their names must not depend on this one.
@@ -234,42 +273,16 @@ int main(int argc, char** argv) {
     };
     const std::string calcmain = absolute(argv[1]);
     const std::string peer = argc > 2 ? absolute(argv[2]) : "";
+    const std::string earlier = argc > 3 ? absolute(argv[3]) : "";
     try {
         const calc::TempFolder work("calc-bench");
         writeColourFile(work);
         const std::string folder = work.path().string();
-        std::printf("P1 start-up, calcmain: exec to drawn main menu, median of %d: %.2f ms\n", StartRuns,
-                    medianStart(calcmain, MainMenuMark, folder));
+        measureCalcmain("calcmain", calcmain, folder, true);
+        if (!earlier.empty() && access(earlier.c_str(), X_OK) == 0) measureCalcmain("calcmain (earlier)", earlier, folder, false);
         if (!peer.empty() && access(peer.c_str(), X_OK) == 0) {
             std::printf("P1 start-up, %s: exec to first drawn screen, median of %d: %.2f ms\n",
                         peer.substr(peer.rfind('/') + 1).c_str(), StartRuns, medianStart(peer, PeerMark, folder));
-        }
-
-        const std::string keys = tapeKeys();
-        {
-            PtyProgram p(calcmain, folder);
-            p.readUntil(MainMenuMark);
-            p.settle();
-            const std::size_t startBytes = p.received();
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                p.type(keys[i]);
-                p.settle();
-            }
-            const std::size_t typedBytes = p.received() - startBytes;
-            const long cells = changedCells(keys, folder);
-            std::printf("P2 terminal bytes, 60-line tape: %zu keystrokes, %.2f bytes per keystroke\n", keys.size(),
-                        static_cast<double>(typedBytes) / static_cast<double>(keys.size()));
-            std::printf("P2 terminal bytes, whole session: %zu bytes for %ld changed cells, %.2f bytes per changed cell\n",
-                        p.received(), cells, static_cast<double>(p.received()) / static_cast<double>(cells));
-            std::printf("P4 peak memory, calcmain through the tape without printing: %ld kB\n", p.peakKb());
-
-            // The sub menu's choice 5 prints the tape with a label.
-            const std::string print = "5\rBENCH\r";
-            for (std::size_t i = 0; i < print.size(); ++i) {
-                p.type(print[i]);
-                p.settle();
-            }
-            std::printf("P4 peak memory, calcmain after a printout: %ld kB\n", p.peakKb());
         }
         {
             PtyProgram p(calcmain, folder);
@@ -279,7 +292,6 @@ int main(int argc, char** argv) {
             sleep(10);
             const long long used = p.cpuNanoseconds() - before;
             std::printf("P3 idle, calcmain at the main menu prompt for 10 s: %.3f ms of processor time\n", static_cast<double>(used) / 1e6);
-            std::printf("P4 peak memory, calcmain at the main menu: %ld kB\n", p.peakKb());
         }
         if (!peer.empty() && access(peer.c_str(), X_OK) == 0) {
             PtyProgram p(peer, folder);

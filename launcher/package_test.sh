@@ -93,7 +93,7 @@ esac
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends")
-for needed in libcups2 libc6 libstdc++6 libncursesw6 libtinfo6; do
+for needed in libcups2 libc6 libstdc++6 libtinfo6; do
   grep -qxF "$needed" <(tr ' ' '\n' <<<"$names") || fail "Depends lacks $needed: $depends"
 done
 # No maintainer script: the package only places files.
@@ -112,11 +112,11 @@ done
 extra=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort | grep -vxF -f <(printf '%s\n' "${files[@]}") || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 
-# The terminal library is a shared library of the system, the C++ runtime is built in (its
+# The terminal description library is a shared library of the system, the C++ runtime is built in (its
 # unwinder asks the dynamic loader itself for the frame tables).
 for program in calcmain monsetup; do
   needed=$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | grep -vx 'ld-linux-x86-64\.so\.2' | sort | tr '\n' ' ')
-  [ "$needed" = "libc.so.6 libncursesw.so.6 libtinfo.so.6 " ] || fail "$program needs: $needed"
+  [ "$needed" = "libc.so.6 libtinfo.so.6 " ] || fail "$program needs: $needed"
 done
 
 # Compressed documents as Debian wants them (gzip -9n: no name, no time stamp), and the

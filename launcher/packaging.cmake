@@ -44,7 +44,7 @@ monitor type and starts calcmain.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies from dpkg-shlibdeps: libc and the terminal library (ncursesw, tinfo) for the
+# Dependencies from dpkg-shlibdeps: libc and the terminal description library (tinfo) for the
 # programs, whose C++ runtime is built in; libcups2 and the C++ runtime for the printing
 # module they load on the first printout.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -3,17 +3,15 @@
 #include <array>
 #include <string_view>
 
-#include <curses.h>
-
 #include "console/screen.hpp"
 
 namespace calc {
 
 namespace {
 
-// The PC counts blue, green and red as colour bits 0, 1 and 2; the terminal counts red, green, blue.
-constexpr std::array<short, 8> BaseColours = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The PC counts blue, green and red as colour bits 0, 1 and 2; the terminal counts red, green,
+// blue (black 0, red 1, green 2, yellow 3, blue 4, magenta 5, cyan 6, white 7).
+constexpr std::array<short, 8> BaseColours = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Brightness (luma, 0-255) of the sixteen PC colours as the colour display shows them.
 constexpr std::array<int, 16> Luma = {0, 19, 100, 119, 51, 70, 101, 170, 85, 104, 185, 204, 135, 154, 235, 255};
@@ -25,7 +23,7 @@ constexpr std::string_view HighAscii =
     "###|++++++|+++++++++-++++++++=+++++++++++++#####"
     "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
 
-// Letters of the line-drawing set (as the terminal library names them) for the codes that have one.
+// Letters of the line-drawing set (as the terminal's description names them) for the codes that have one.
 char lineDrawingLetter(std::uint8_t code) {
     switch (code) {
     case 179: case 186: return 'x';                                  // vertical

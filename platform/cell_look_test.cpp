@@ -3,20 +3,22 @@
 #include <set>
 #include <utility>
 
-#include <curses.h>
 #include <gtest/gtest.h>
 
 namespace calc {
 namespace {
+
+// The terminal's colour numbers.
+constexpr short Black = 0, Red = 1, Yellow = 3, Blue = 4, Cyan = 6, White = 7;
+constexpr short Green = 2, Magenta = 5;
 
 constexpr std::uint8_t attr(int fg, int bg, bool blink = false) {
     return static_cast<std::uint8_t>((blink ? 0x80 : 0) | fg | (bg << 4));
 }
 
 TEST(TerminalColour, FollowsThePcColourNames) {
-    const short expected[16] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED, COLOR_MAGENTA,
-                                COLOR_YELLOW, COLOR_WHITE, 8 + COLOR_BLACK, 8 + COLOR_BLUE, 8 + COLOR_GREEN,
-                                8 + COLOR_CYAN, 8 + COLOR_RED, 8 + COLOR_MAGENTA, 8 + COLOR_YELLOW, 8 + COLOR_WHITE};
+    // The terminal's numbers: black 0, red 1, green 2, yellow 3, blue 4, magenta 5, cyan 6, white 7.
+    const short expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
     for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(terminalColour(pc), expected[pc]) << "PC colour " << pc;
 }
 
@@ -29,18 +31,18 @@ struct LookCase {
 
 // CellLook fields: foreground, background, bold, blink, reverse, hidden.
 const LookCase LookCases[] = {
-    {"white on blue, 16 colours", attr(15, 1), ColourDepth::Sixteen, {8 + COLOR_WHITE, COLOR_BLUE, false, false, false, false}},
-    {"red on light grey, 16 colours", attr(4, 7), ColourDepth::Sixteen, {COLOR_RED, COLOR_WHITE, false, false, false, false}},
-    {"blinking cyan on blue, 16 colours", attr(3, 1, true), ColourDepth::Sixteen, {COLOR_CYAN, COLOR_BLUE, false, true, false, false}},
-    {"brown is the dark yellow", attr(6, 0), ColourDepth::Sixteen, {COLOR_YELLOW, COLOR_BLACK, false, false, false, false}},
-    {"dark grey on black, 16 colours", attr(8, 0), ColourDepth::Sixteen, {8 + COLOR_BLACK, COLOR_BLACK, false, false, false, false}},
-    {"white on blue, 8 colours", attr(15, 1), ColourDepth::Eight, {COLOR_WHITE, COLOR_BLUE, true, false, false, false}},
-    {"light red on black, 8 colours", attr(12, 0), ColourDepth::Eight, {COLOR_RED, COLOR_BLACK, true, false, false, false}},
-    {"black on blue, 8 colours", attr(0, 1), ColourDepth::Eight, {COLOR_BLACK, COLOR_BLUE, false, false, false, false}},
-    {"blinking white on black, 8 colours", attr(15, 0, true), ColourDepth::Eight, {COLOR_WHITE, COLOR_BLACK, true, true, false, false}},
-    {"light blue on blue is visible", attr(9, 1), ColourDepth::Eight, {COLOR_BLUE, COLOR_BLUE, true, false, false, false}},
-    {"blue on blue is hidden", attr(1, 1, true), ColourDepth::Sixteen, {COLOR_BLACK, COLOR_BLUE, false, false, false, true}},
-    {"black on black is hidden", attr(0, 0), ColourDepth::Eight, {COLOR_WHITE, COLOR_BLACK, false, false, false, true}},
+    {"white on blue, 16 colours", attr(15, 1), ColourDepth::Sixteen, {8 + White, Blue, false, false, false, false}},
+    {"red on light grey, 16 colours", attr(4, 7), ColourDepth::Sixteen, {Red, White, false, false, false, false}},
+    {"blinking cyan on blue, 16 colours", attr(3, 1, true), ColourDepth::Sixteen, {Cyan, Blue, false, true, false, false}},
+    {"brown is the dark yellow", attr(6, 0), ColourDepth::Sixteen, {Yellow, Black, false, false, false, false}},
+    {"dark grey on black, 16 colours", attr(8, 0), ColourDepth::Sixteen, {8 + Black, Black, false, false, false, false}},
+    {"white on blue, 8 colours", attr(15, 1), ColourDepth::Eight, {White, Blue, true, false, false, false}},
+    {"light red on black, 8 colours", attr(12, 0), ColourDepth::Eight, {Red, Black, true, false, false, false}},
+    {"black on blue, 8 colours", attr(0, 1), ColourDepth::Eight, {Black, Blue, false, false, false, false}},
+    {"blinking white on black, 8 colours", attr(15, 0, true), ColourDepth::Eight, {White, Black, true, true, false, false}},
+    {"light blue on blue is visible", attr(9, 1), ColourDepth::Eight, {Blue, Blue, true, false, false, false}},
+    {"blue on blue is hidden", attr(1, 1, true), ColourDepth::Sixteen, {Black, Blue, false, false, false, true}},
+    {"black on black is hidden", attr(0, 0), ColourDepth::Eight, {White, Black, false, false, false, true}},
     {"no colours: light grey on black", attr(7, 0), ColourDepth::None, {-1, -1, false, false, false, false}},
     {"no colours: white on black", attr(15, 0), ColourDepth::None, {-1, -1, true, false, false, false}},
     {"no colours: white on blue", attr(15, 1), ColourDepth::None, {-1, -1, true, false, false, false}},

@@ -19,7 +19,7 @@ namespace {
 // can reach nothing but globals, and may neither allocate nor take a lock.
 struct EndingState {
     // The terminal to put back: its descriptor, its modes as found, the strings that undo the
-    // library's changes (the first keepScreen of them leave the screen as it is).
+    // program's changes (the first keepScreen of them leave the screen as it is).
     int terminalFd = -1;
     int writeFd = -1;  // the terminal opened anew without blocking, or -1: terminalFd then
     termios modes{};
@@ -259,7 +259,7 @@ void forgetTerminal() {
 bool putTerminalBack(PutBack how) {
     if (state.terminalRecorded == 0) return false;
     if (how == PutBack::All) state.terminalRecorded = 0;
-    const std::size_t length = how == PutBack::All ? state.resetLength : state.keepScreen;
+    const std::size_t length = how == PutBack::KeepScreen ? state.keepScreen : state.resetLength;
     // Given up when the terminal takes nothing for a second: a terminal that never drains must
     // not keep the modes from being put back.
     writeAll(state.writeFd >= 0 ? state.writeFd : state.terminalFd, std::string_view(state.reset.data(), length), 1000);

@@ -1,6 +1,6 @@
 #pragma once
 // The one owner of what has to be undone however the process ends: the ending signals, the
-// terminal's undo list (its modes as found and the strings that undo the terminal library's
+// terminal's undo list (its modes as found and the strings that undo the program's
 // changes), the temporary file being written and the program's last words. A signal handler
 // reaches all of it, so it lives in one place (ending_signals.cpp) and needs no memory.
 #include <signal.h>
@@ -66,7 +66,7 @@ int openTerminalWithoutBlocking(int fd);
 // The terminal on fd is to be put back to modes (none: as they are) from now on; the strings
 // recorded before are dropped.
 void recordTerminal(int fd, const std::optional<termios>& modes);
-// The terminal's own strings that undo the library's changes; the ones past keepScreen leave
+// The terminal's own strings that undo the program's changes; the ones past keepScreen leave
 // the alternate screen.
 void recordResetStrings(std::string_view reset, std::size_t keepScreen);
 // The modes recorded, if any.
@@ -74,9 +74,10 @@ std::optional<termios> recordedTerminalModes();
 // Nothing is to be put back any more.
 void forgetTerminal();
 
-// How the terminal is put back: all of it, or all but the screen (for a program that hands the
-// screen it shows over to the next one).
-enum class PutBack { All, KeepScreen };
+// How the terminal is put back: all of it, all of it for a while (a suspension: the terminal
+// stays recorded), or all but the screen (for a program that hands the screen it shows over to
+// the next one).
+enum class PutBack { All, ForNow, KeepScreen };
 // The one way the terminal is put back: the recorded strings are written (given up on when the
 // terminal takes nothing for a second) and the modes found set again. Done for the terminal
 // recorded last; after PutBack::All it is forgotten, so doing it again does nothing. Safe in a

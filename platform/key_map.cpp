@@ -1,6 +1,6 @@
 #include "platform/key_map.hpp"
 
-#include <curses.h>
+#include <cstring>
 
 #include "console/cp437.hpp"
 
@@ -30,27 +30,22 @@ std::optional<Key> functionKeyFromNumber(int n) {
 
 std::optional<Key> specialKey(std::uint32_t code) {
     const int c = static_cast<int>(code);
-    if (c > KEY_F0 && c <= KEY_F(60)) return functionKeyFromNumber(c - KEY_F0);
+    if (c >= 1 && c <= 60) return functionKeyFromNumber(c);
     switch (c) {
-    case KEY_ENTER: return Key::character(keys::Enter);
-    case KEY_BACKSPACE: return Key::character(keys::Backspace);
-    case KEY_BTAB: return Key::extended(15);  // Shift+Tab
-    case KEY_HOME:
-    case KEY_A1: return Key::extended(keys::Home);
-    case KEY_UP: return Key::extended(keys::Up);
-    case KEY_PPAGE:
-    case KEY_A3: return Key::extended(keys::PgUp);
-    case KEY_LEFT: return Key::extended(keys::Left);
-    case KEY_B2: return Key::extended(76);  // keypad centre
-    case KEY_RIGHT: return Key::extended(keys::Right);
-    case KEY_END:
-    case KEY_LL:
-    case KEY_C1: return Key::extended(keys::End);
-    case KEY_DOWN: return Key::extended(keys::Down);
-    case KEY_NPAGE:
-    case KEY_C3: return Key::extended(keys::PgDn);
-    case KEY_IC: return Key::extended(keys::Ins);
-    case KEY_DC: return Key::extended(keys::Del);
+    case KeypadEnter: return Key::character(keys::Enter);
+    case BackspaceKey: return Key::character(keys::Backspace);
+    case BackTab: return Key::extended(15);  // Shift+Tab
+    case HomeKey: return Key::extended(keys::Home);
+    case UpKey: return Key::extended(keys::Up);
+    case PageUpKey: return Key::extended(keys::PgUp);
+    case LeftKey: return Key::extended(keys::Left);
+    case KeypadCentre: return Key::extended(76);
+    case RightKey: return Key::extended(keys::Right);
+    case EndKey: return Key::extended(keys::End);
+    case DownKey: return Key::extended(keys::Down);
+    case PageDownKey: return Key::extended(keys::PgDn);
+    case InsertKey: return Key::extended(keys::Ins);
+    case DeleteKey: return Key::extended(keys::Del);
     default: return std::nullopt;
     }
 }
@@ -74,9 +69,79 @@ std::optional<Key> keyFromTerminal(std::uint32_t ch, bool functionKey) {
     return wideCharacter(ch);
 }
 
-}  // namespace calc
+void KeyDecoder::learn(std::string_view text, int key) {
+    if (text.empty() || text.size() > LongestString || stringCount_ == MostStrings) return;
+    for (std::size_t i = 0; i < stringCount_; ++i) {
+        if (std::string_view(strings_[i].text.data(), strings_[i].length) == text) return;
+    }
+    Known& known = strings_[stringCount_++];
+    std::memcpy(known.text.data(), text.data(), text.size());
+    known.length = text.size();
+    known.key = key;
+}
 
-namespace calc {
+// Terminals that ignore the keypad mode send the cursor keys as CSI instead of SS3 sequences
+// (and some the other way round); both give the key, not Esc and two characters.
+void KeyDecoder::learnBothCursorKeyModes() {
+    constexpr std::pair<char, int> Finals[] = {{'A', UpKey},   {'B', DownKey}, {'C', RightKey},
+                                               {'D', LeftKey}, {'H', HomeKey}, {'F', EndKey}};
+    for (const char* introducer : {"\033[", "\033O"}) {
+        for (auto [final, key] : Finals) {
+            const char text[4] = {introducer[0], introducer[1], final, '\0'};
+            learn(std::string_view(text, 3), key);
+        }
+    }
+}
+
+void KeyDecoder::drop(std::size_t count) {
+    std::memmove(bytes_.data(), bytes_.data() + count, length_ - count);
+    length_ -= count;
+}
+
+std::optional<Key> KeyDecoder::next(bool final) {
+    while (length_ > 0) {
+        const std::string_view held(bytes_.data(), length_);
+        // The longest key string the bytes begin with, and whether they could still become a longer one.
+        std::size_t matched = 0;
+        int key = 0;
+        bool longerPossible = false;
+        for (std::size_t i = 0; i < stringCount_; ++i) {
+            const std::string_view text(strings_[i].text.data(), strings_[i].length);
+            if (held.starts_with(text) && text.size() > matched) {
+                matched = text.size();
+                key = strings_[i].key;
+            } else if (text.size() > held.size() && text.starts_with(held)) {
+                longerPossible = true;
+            }
+        }
+        if (longerPossible && !final) return std::nullopt;
+        if (matched > 0) {
+            drop(matched);
+            if (auto k = keyFromTerminal(static_cast<std::uint32_t>(key), true)) return k;
+            continue;
+        }
+        const auto first = static_cast<unsigned char>(held[0]);
+        std::uint32_t ch = first;
+        std::size_t size = 1;
+        if (utf8_ && first >= 0xC2 && first <= 0xF4) {
+            size = first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+            if (length_ < size && !final) return std::nullopt;
+            ch = first & (0x7F >> size);
+            for (std::size_t i = 1; i < size; ++i) {
+                const auto next = i < length_ ? static_cast<unsigned char>(held[i]) : 0;
+                if ((next & 0xC0) != 0x80) {
+                    size = i;  // not a whole character: its bytes are dropped
+                    ch = 0xFFFD;
+                    break;
+                }
+                ch = (ch << 6) | (next & 0x3F);
+            }
+        }
+        drop(size);
+        if (auto k = keyFromTerminal(ch, false)) return k;
+    }
+    return std::nullopt;
+}
 
 bool HeldKeys::push(Key key) {
     if (count_ == Capacity) return false;

@@ -1,6 +1,9 @@
 #include "platform/key_map.hpp"
 
-#include <curses.h>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace calc {
@@ -20,39 +23,38 @@ const KeyCase KeyCases[] = {
     {"tilde", '~', false, Key::character('~')},
     {"carriage return", '\r', false, Key::character(keys::Enter)},
     {"line feed", '\n', false, Key::character(keys::Enter)},
-    {"keypad enter", KEY_ENTER, true, Key::character(keys::Enter)},
+    {"keypad enter", KeypadEnter, true, Key::character(keys::Enter)},
     {"delete character", 127, false, Key::character(keys::Backspace)},
     {"ctrl-h", 8, false, Key::character(keys::Backspace)},
-    {"backspace key", KEY_BACKSPACE, true, Key::character(keys::Backspace)},
+    {"backspace key", BackspaceKey, true, Key::character(keys::Backspace)},
     {"escape", 27, false, Key::character(keys::Esc)},
     {"tab", '\t', false, Key::character(keys::Tab)},
     {"ctrl-a", 1, false, Key::character(1)},
     {"ctrl-c", 3, false, Key::character(3)},
     {"ctrl-@", 0, false, Key::extended(3)},
-    {"F1", static_cast<std::uint32_t>(KEY_F(1)), true, Key::extended(59)},
-    {"F10", static_cast<std::uint32_t>(KEY_F(10)), true, Key::extended(68)},
-    {"F11", static_cast<std::uint32_t>(KEY_F(11)), true, Key::extended(133)},
-    {"F12", static_cast<std::uint32_t>(KEY_F(12)), true, Key::extended(134)},
-    {"shift-F1", static_cast<std::uint32_t>(KEY_F(13)), true, Key::extended(84)},
-    {"shift-F12", static_cast<std::uint32_t>(KEY_F(24)), true, Key::extended(136)},
-    {"ctrl-F10", static_cast<std::uint32_t>(KEY_F(34)), true, Key::extended(103)},
-    {"ctrl-shift-F1", static_cast<std::uint32_t>(KEY_F(37)), true, std::nullopt},
-    {"alt-F4", static_cast<std::uint32_t>(KEY_F(52)), true, Key::extended(107)},
-    {"home", KEY_HOME, true, Key::extended(71)},
-    {"up", KEY_UP, true, Key::extended(72)},
-    {"page up", KEY_PPAGE, true, Key::extended(73)},
-    {"left", KEY_LEFT, true, Key::extended(75)},
-    {"right", KEY_RIGHT, true, Key::extended(77)},
-    {"end", KEY_END, true, Key::extended(79)},
-    {"down", KEY_DOWN, true, Key::extended(80)},
-    {"page down", KEY_NPAGE, true, Key::extended(81)},
-    {"insert", KEY_IC, true, Key::extended(82)},
-    {"delete", KEY_DC, true, Key::extended(83)},
-    {"keypad upper left", KEY_A1, true, Key::extended(71)},
-    {"keypad lower right", KEY_C3, true, Key::extended(81)},
-    {"shift-tab", KEY_BTAB, true, Key::extended(15)},
-    {"window change", KEY_RESIZE, true, std::nullopt},
-    {"mouse", KEY_MOUSE, true, std::nullopt},
+    {"F1", 1, true, Key::extended(59)},
+    {"F10", 10, true, Key::extended(68)},
+    {"F11", 11, true, Key::extended(133)},
+    {"F12", 12, true, Key::extended(134)},
+    {"shift-F1", 13, true, Key::extended(84)},
+    {"shift-F12", 24, true, Key::extended(136)},
+    {"ctrl-F10", 34, true, Key::extended(103)},
+    {"ctrl-shift-F1", 37, true, std::nullopt},
+    {"alt-F4", 52, true, Key::extended(107)},
+    {"home", HomeKey, true, Key::extended(71)},
+    {"up", UpKey, true, Key::extended(72)},
+    {"page up", PageUpKey, true, Key::extended(73)},
+    {"left", LeftKey, true, Key::extended(75)},
+    {"right", RightKey, true, Key::extended(77)},
+    {"end", EndKey, true, Key::extended(79)},
+    {"down", DownKey, true, Key::extended(80)},
+    {"page down", PageDownKey, true, Key::extended(81)},
+    {"insert", InsertKey, true, Key::extended(82)},
+    {"delete", DeleteKey, true, Key::extended(83)},
+    {"shift-tab", BackTab, true, Key::extended(15)},
+    {"keypad centre", KeypadCentre, true, Key::extended(76)},
+    {"F61 is no key", 61, true, std::nullopt},
+    {"an unknown number", 99, true, std::nullopt},
     {"e acute", 0x00E9, false, Key::character(130)},
     {"pound sign", 0x00A3, false, Key::character(156)},
     {"no-break space", 0x00A0, false, Key::character(255)},
@@ -70,6 +72,93 @@ TEST(KeyFromTerminal, MapsTerminalKeysToConsoleCodes) {
 
 TEST(KeyFromTerminal, PrintableAsciiIsItself) {
     for (std::uint32_t ch = 32; ch <= 126; ++ch) EXPECT_EQ(keyFromTerminal(ch, false), Key::character(static_cast<std::uint8_t>(ch)));
+}
+
+// A decoder that knows what an xterm's description says in keypad mode (the cursor keys as SS3)
+// and a few keys besides, and the other cursor-key mode.
+KeyDecoder xtermKeys(bool utf8 = true) {
+    KeyDecoder d;
+    d.learn("\033OA", UpKey);
+    d.learn("\033OB", DownKey);
+    d.learn("\033OP", 1);
+    d.learn("\033[15~", 5);
+    d.learn("\033[3~", DeleteKey);
+    d.learn("\033OM", KeypadEnter);
+    d.learn("\177", BackspaceKey);
+    d.learnBothCursorKeyModes();
+    d.readUtf8(utf8);
+    return d;
+}
+
+// The keys the decoder gives for the bytes, all at once, then once the wait for more is over.
+std::vector<std::optional<Key>> decode(KeyDecoder& d, std::string_view bytes, bool thenFinal = true) {
+    std::memcpy(d.room(), bytes.data(), bytes.size());
+    d.received(bytes.size());
+    std::vector<std::optional<Key>> keys;
+    while (auto key = d.next(false)) keys.push_back(key);
+    if (thenFinal) {
+        while (auto key = d.next(true)) keys.push_back(key);
+    }
+    return keys;
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string_view bytes;
+    std::vector<std::optional<Key>> expected;
+};
+
+TEST(KeyDecoder, DecodesTheDescriptionsKeysInBothCursorKeyModes) {
+    const Key up = Key::extended(keys::Up);
+    const DecodeCase cases[] = {
+        {"up in keypad mode", "\033OA", {up}},
+        {"up in the other mode", "\033[A", {up}},
+        {"left in both modes", "\033[D\033OD", {Key::extended(keys::Left), Key::extended(keys::Left)}},
+        {"home and end in both modes", "\033[H\033OF", {Key::extended(keys::Home), Key::extended(keys::End)}},
+        {"keys typed ahead", "1\033OA2", {Key::character('1'), up, Key::character('2')}},
+        {"F1 and F5", "\033OP\033[15~", {Key::extended(keys::F1), Key::extended(63)}},
+        {"delete", "\033[3~", {Key::extended(keys::Del)}},
+        {"keypad enter", "\033OM", {Key::character(keys::Enter)}},
+        {"backspace", "\177", {Key::character(keys::Backspace)}},
+        {"carriage return", "\r", {Key::character(keys::Enter)}},
+        {"a lone escape once the wait is over", "\033", {Key::character(keys::Esc)}},
+        {"escape then a letter that starts no key string", "\033x", {Key::character(keys::Esc), Key::character('x')}},
+        {"a string no key has: its bytes as keys", "\033[9z",
+         {Key::character(keys::Esc), Key::character('['), Key::character('9'), Key::character('z')}},
+        {"pound sign in UTF-8", "\xc2\xa3", {Key::character(156)}},
+        {"a character the code page lacks is dropped", "\xe2\x82\xac" "A", {Key::character('A')}},
+        {"a cut character is dropped", "\xc2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder d = xtermKeys();
+        EXPECT_EQ(decode(d, c.bytes), c.expected);
+        EXPECT_FALSE(d.waiting());
+    }
+}
+
+TEST(KeyDecoder, TheStartOfAKeyStringWaitsForTheRest) {
+    KeyDecoder d = xtermKeys();
+    EXPECT_TRUE(decode(d, "\033", false).empty());
+    EXPECT_TRUE(decode(d, "[1", false).empty());
+    EXPECT_TRUE(d.waiting());
+    EXPECT_EQ(decode(d, "5~", false), std::vector<std::optional<Key>>{Key::extended(63)});
+    EXPECT_FALSE(d.waiting());
+    EXPECT_TRUE(decode(d, "\xc3", false).empty());  // the first byte of a character
+    EXPECT_EQ(decode(d, "\xa9", false), std::vector<std::optional<Key>>{Key::character(130)});
+}
+
+TEST(KeyDecoder, WithoutUtf8EachByteIsACharacter) {
+    KeyDecoder d = xtermKeys(false);
+    EXPECT_EQ(decode(d, "\xe9" "a"), (std::vector<std::optional<Key>>{Key::character(130), Key::character('a')}));
+}
+
+TEST(KeyDecoder, AStringAlreadyKnownKeepsItsFirstKey) {
+    KeyDecoder d;
+    d.learn("\033[A", 1);
+    d.learnBothCursorKeyModes();
+    EXPECT_EQ(decode(d, "\033[A"), std::vector<std::optional<Key>>{Key::extended(keys::F1)});
+    EXPECT_EQ(decode(d, "\033OA"), std::vector<std::optional<Key>>{Key::extended(keys::Up)});
 }
 
 Key numbered(std::size_t i) { return i % 2 == 0 ? Key::character(static_cast<std::uint8_t>(i % 256)) : Key::extended(static_cast<std::uint8_t>(i % 256)); }

@@ -1,31 +1,30 @@
 #pragma once
-// The real terminal behind the console model: renders the 80x25 cells through ncurses and
-// turns terminal keys into the console's key codes. The only place that knows a terminal exists.
+// The real terminal behind the console model: writes the 80x25 cells through the strings of the
+// terminal's description (see ScreenWriter) and turns the bytes of typed keys into the
+// console's key codes (see KeyDecoder). The only place that knows a terminal exists.
 //
 // Constructing a Terminal touches nothing: the terminal is taken over (alternate screen, key
 // modes, signal handlers) at the first show() or readKey(), and that first show() paints the
 // whole screen at once. Until then the terminal keeps what it shows, so a program handed the
 // console by another one (see handOver) shows that program's last screen until its own first
 // frame replaces it; give the handed-over cells to Console(device, start) and to continueFrom
-// and that frame sends only what differs. Each frame reaches the terminal in a single write
-// (see OutputBatch), with the ending signals held back while it is drawn.
+// and that frame sends only what differs. Each frame reaches the terminal in a single write,
+// with the ending signals held back while it is drawn.
 //
 // The terminal is put back (modes, cursor, colours, normal screen) by restore(), the
 // destructor, exit(), and on SIGINT, SIGTERM, SIGHUP and SIGQUIT (which then end the process
 // by the same signal, so a shell sees status 128 + signal) and on crashes (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT: put back, then the signal is raised again). Ctrl-Z suspends with the
-// terminal put back, and the screen is painted anew on resuming. A window smaller than 80x25
+// terminal put back, and the screen is painted anew on resuming. A terminal without an
+// alternate screen is left cleared at the end. A window smaller than 80x25
 // shows a request to enlarge it until it is large enough; keys typed meanwhile wait, in order
 // (up to HeldKeys::Capacity), and take effect once it is. After a stop from outside (SIGSTOP,
 // then SIGCONT) the modes are taken back and the screen is painted anew.
 //
-// All of that holds from the first change made to the terminal: the terminal's description is
-// read and the put-back armed before the terminal library starts, so an exit() from inside the
-// library puts it back too. When memory runs out, at the start or later, the program ends with
-// std::bad_alloc (or TerminalUnavailable at the start), the terminal put back without the
-// library's help; a crash of the library itself then (it follows null pointers where an
-// allocation fails) counts as memory running out. The window's size is always the terminal's
-// own, never LINES or COLUMNS from the environment.
+// All of that holds from the first change made to the terminal: the put-back is armed and the
+// terminal's description read before anything is changed, and nothing takes memory after that,
+// so memory running out at the start (TerminalUnavailable) leaves the terminal as it was found.
+// The window's size is always the terminal's own, never LINES or COLUMNS from the environment.
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -34,11 +33,15 @@
 
 #include "console/device.hpp"
 #include "console/screen.hpp"
+#include "platform/system_calls.hpp"
 
 namespace calc {
 
 // Why the program cannot run on the terminal it was given. The text lives in the object itself,
 // so that it can be made when memory has run out.
+// How long a terminal may take no output at all before it counts as gone.
+constexpr int TerminalPatienceMs = 30'000;
+
 class TerminalUnavailable : public std::exception {
 public:
     explicit TerminalUnavailable(const char* first, const char* second = "", const char* third = "") {
@@ -101,17 +104,20 @@ public:
     // only the cells that differ. Call before the first show() or readKey().
     void continueFrom(const ScreenBuffer& shown) { continued_ = shown; }
 
-    // The terminal taken over: the library's screen, the files, the batch, the painter (defined
-    // in terminal.cpp, where the start builds it step by step).
+    // The terminal taken over: its files, description, writer, key decoder and frame (defined
+    // in terminal.cpp).
     struct Running;
 
 private:
     void start();
     void resumeAfterHandOver();
+    void takeBackAfterStop();
     void abandon();
+    void close();
+    Delivery send();
     void present();
     void fitToWindow();
-    void awaitInput();
+    bool awaitInput(int timeoutMs);
     [[noreturn]] void terminalLost();
 
     std::unique_ptr<Running> running_;

@@ -7,19 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <setjmp.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <curses.h>
-#include <term.h>
 
 namespace calc {
 
 namespace {
 
 constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::size_t MostCaught = CrashSignals.size() + 2;
+constexpr std::size_t MostCaught = CrashSignals.size() + 3;
 
 // The state of the terminal's guard beside the undo list and the ending signals (which
 // ending_signals.cpp owns). Each member is global because a signal handler reaches it, except
@@ -36,8 +32,6 @@ struct Guard {
     std::array<int, 2> windowPipe = {-1, -1};
     // Set by the handler when the process goes on after a stop.
     volatile sig_atomic_t continuedAfterStop = 0;
-    // Where a crash in a step of the library's start goes back to, while one runs.
-    sigjmp_buf* volatile crashEscape = nullptr;
     // Modes handed over by the program that started this one: read at every arming, which
     // comes after the hand-over has been read, not by a handler.
     termios handedModes{};
@@ -49,7 +43,6 @@ Guard guard;
 alignas(16) char crashStack[64 * 1024];
 
 extern "C" void onCrash(int sig) {
-    if ((sig == SIGSEGV || sig == SIGBUS) && guard.crashEscape != nullptr) siglongjmp(*guard.crashEscape, sig);
     putTerminalBack();
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
@@ -66,27 +59,35 @@ extern "C" void onContinue(int) {
     errno = savedErrno;
 }
 
-extern "C" void onWindowChange(int) {
+// Ctrl-Z: the terminal put back, the process stopped; going on, it takes the terminal back and
+// paints anew. A process group the shell does not control is not stopped, and goes straight on.
+extern "C" void onSuspend(int) {
     const int savedErrno = errno;
+    putTerminalBack(PutBack::ForNow);
+    struct sigaction ours{};
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t suspension;
+    sigemptyset(&suspension);
+    sigaddset(&suspension, SIGTSTP);
+    sigset_t before;
+    sigprocmask(SIG_UNBLOCK, &suspension, &before);
+    ::raise(SIGTSTP);  // stops here until continued
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    guard.continuedAfterStop = 1;
     const char byte = 1;
     (void)!write(guard.windowPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
-// The reset strings as the library writes them out, gathered before they are recorded.
-struct ResetText {
-    std::array<char, 512> bytes{};
-    std::size_t length = 0;
-};
-// Global only because the library hands each byte to a plain function, which can reach nothing
-// else; set only while the strings are gathered, never read by a handler.
-ResetText* resetText = nullptr;
-
-// Padding (NUL bytes, which only slow terminals ever needed) is left out.
-int appendToReset(int c) {
-    if (c != 0 && resetText != nullptr && resetText->length < resetText->bytes.size())
-        resetText->bytes[resetText->length++] = static_cast<char>(c);
-    return c;
+extern "C" void onWindowChange(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    (void)!write(guard.windowPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 void catchSignal(int sig, void (*handler)(int), int flags) {
@@ -128,33 +129,9 @@ void armTerminalGuard(int fd) {
     for (int sig : CrashSignals) catchSignal(sig, onCrash, SA_ONSTACK);
     if (guard.windowPipe[0] >= 0 || pipe2(guard.windowPipe.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
         catchSignal(SIGWINCH, onWindowChange, SA_RESTART);
+        catchSignal(SIGTSTP, onSuspend, SA_RESTART);
     }
     guard.armed = true;
-}
-
-bool loadTerminalDescription(int fd) {
-    int error = 0;
-    return setupterm(nullptr, fd, &error) == OK;
-}
-
-void dropTerminalDescription() {
-    if (cur_term != nullptr) del_curterm(cur_term);
-}
-
-void recordTerminalReset() {
-    // Attributes and colours off, cursor shown, keypad back to normal; then the alternate
-    // screen left.
-    ResetText text;
-    resetText = &text;
-    std::size_t keepScreen = 0;
-    for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-        if (std::strcmp(capability, "rmcup") == 0) keepScreen = text.length;
-        const char* string = tigetstr(capability);
-        if (string == nullptr || string == reinterpret_cast<const char*>(-1)) continue;
-        tputs(string, 1, appendToReset);
-    }
-    resetText = nullptr;
-    recordResetStrings(std::string_view(text.bytes.data(), text.length), keepScreen);
 }
 
 void disarmTerminalGuard() {
@@ -171,27 +148,6 @@ std::optional<termios> terminalModesFound() { return recordedTerminalModes(); }
 void useTerminalModesFound(const termios& modes) {
     guard.handedModes = modes;
     guard.haveHandedModes = true;
-}
-
-int runCatchingCrash(void (*call)(void* context), void* context) {
-    struct Escape {
-        sigjmp_buf to;
-        sigjmp_buf* outer = guard.crashEscape;
-        ~Escape() { guard.crashEscape = outer; }  // also when the step throws
-    } escape;
-    const int sig = sigsetjmp(escape.to, 1);
-    if (sig != 0) return sig;
-    guard.crashEscape = &escape.to;
-    call(context);
-    return 0;
-}
-
-void endByCrash(int sig) {
-    putTerminalBack();
-    disarmTerminalGuard();
-    std::signal(sig, SIG_DFL);
-    ::raise(sig);
-    std::_Exit(128 + sig);
 }
 
 void watchContinue() {

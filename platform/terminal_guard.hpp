@@ -1,28 +1,21 @@
 #pragma once
 // Guards the terminal while a program runs on it: records what puts it back (in the undo list
 // that ending_signals.hpp owns, which an ending signal reaches) and catches the crashes, the
-// window changes and the continuations after a stop.
+// suspensions, the window changes and the continuations after a stop.
 #include <optional>
 #include <signal.h>
 #include <termios.h>
-#include <type_traits>
 
 #include "platform/ending_signals.hpp"
 
 namespace calc {
 
 // Records the terminal on fd and its modes as the one to put back, holds the ending signals and
-// catches the crash signals and the window change that are still at their default action; a
-// file-size limit no longer ends the program. Call before the terminal library starts, so that
-// it leaves those signals to us.
+// catches the crash signals, the suspension (Ctrl-Z) and the window change that are still at
+// their default action; a file-size limit no longer ends the program. Call before the terminal
+// is changed in any way. A crash puts the terminal back and ends the program by the same
+// signal; a suspension puts it back, stops, and on going on counts as a continuation.
 void armTerminalGuard(int fd);
-// Reads the description of the terminal on fd alone, without starting the terminal library;
-// false when there is none to be had. dropTerminalDescription forgets it again.
-bool loadTerminalDescription(int fd);
-void dropTerminalDescription();
-// Records the terminal's own strings that undo the library's changes; call once the terminal
-// description has been read.
-void recordTerminalReset();
 // Gives the signals back to their earlier actions; nothing is put back any more.
 void disarmTerminalGuard();
 
@@ -31,21 +24,8 @@ void disarmTerminalGuard();
 std::optional<termios> terminalModesFound();
 // For a program handed the screen: the modes to put back at the end are these, not what the
 // terminal shows when taken over (the program before may have failed to put its own back).
-// The next arming sets the terminal to them before the library records them as the shell's.
+// The next arming sets the terminal to them before anything else is recorded.
 void useTerminalModesFound(const termios& modes);
-
-// Runs call(context) while armed, as a step of the terminal library's start. The library
-// follows null pointers when an allocation fails half way through its start: a crash there
-// (SIGSEGV, SIGBUS) comes back here instead of ending the program, and the signal is returned,
-// the terminal not yet put back. 0 when the step ran to its end.
-int runCatchingCrash(void (*call)(void* context), void* context);
-template <typename Step>
-int runCatchingCrash(Step&& step) {
-    using Call = std::remove_reference_t<Step>;
-    return runCatchingCrash([](void* s) { (*static_cast<Call*>(s))(); }, const_cast<void*>(static_cast<const void*>(&step)));
-}
-// Ends the program by a crash caught so, the terminal put back.
-[[noreturn]] void endByCrash(int sig);
 
 // Notes each time the process goes on after a stop (SIGCONT, also after a SIGSTOP sent from
 // outside, which nothing can catch); call after armTerminalGuard. windowChangeFd wakes too.

@@ -107,34 +107,14 @@ TEST_F(TerminalGuardTest, AFileSizeLimitNoLongerEndsTheProgramOnceArmed) {
     sigaction(SIGXFSZ, &before, nullptr);
 }
 
-TEST_F(TerminalGuardTest, ACrashInALibraryStepComesBackAndOneOutsideEndsTheProgramWithTheModesBack) {
-    // In a child: the crash at the end takes the process with it.
+TEST_F(TerminalGuardTest, ACrashEndsTheProgramByItsSignalWithTheModesBack) {
+    // In a child: the crash takes the process with it.
     const pid_t pid = fork();
     if (pid == 0) {
         for (int sig : {SIGSEGV, SIGBUS}) signal(sig, SIG_DFL);  // a sanitizer's handler is left alone
         armTerminalGuard(terminal_);
-        int failures = 0;
-        failures += runCatchingCrash([] { raise(SIGSEGV); }) != SIGSEGV;
-        failures += runCatchingCrash([] { raise(SIGBUS); }) != SIGBUS;
-        failures += runCatchingCrash([] {}) != 0;
-        int inner = 0;
-        auto outer = [&] { inner = runCatchingCrash([] { raise(SIGSEGV); }); };
-        failures += runCatchingCrash(outer) != 0;
-        failures += inner != SIGSEGV;
-        // The outer step still catches once the inner one is done.
-        auto outerCrashing = [&] {
-            inner = runCatchingCrash([] {});
-            raise(SIGSEGV);
-        };
-        failures += runCatchingCrash(outerCrashing) != SIGSEGV;
-        try {
-            runCatchingCrash([] { throw 1; });
-            ++failures;
-        } catch (int) {
-        }
-        if (failures != 0) _exit(failures);
         makeRaw();
-        raise(SIGSEGV);  // outside every step, also after the one that threw
+        raise(SIGSEGV);
         _exit(100);
     }
     int status = 0;

@@ -8,7 +8,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build pkg-config          # compiler and build
-  libncurses-dev                            # the terminal (wide-character ncurses)
+  libncurses-dev                            # the terminal description's header (the programs link libtinfo)
   libcups2-dev cups-client                  # printing through the system's print spooler
 )
 test_packages=(

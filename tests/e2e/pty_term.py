@@ -3,6 +3,7 @@ it writes fed to a terminal emulator (pyte) that fills cells as a real terminal 
 
 Every script starts its programs through PtyTerm and reads the screen back through it; what a
 script knows of its own screens lives in that script, as functions of a PtyTerm."""
+import collections
 import os
 import re
 import termios
@@ -22,10 +23,17 @@ CP437 = (" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨�
 
 ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 
+# A cell that also keeps whether it blinks (SGR 5, 25), which pyte's own cells leave out.
+BlinkingChar = collections.namedtuple("BlinkingChar", pyte.screens.Char._fields + ("blink",))
+
+
+def blinks(cell):
+    return getattr(cell, "blink", False)
+
 
 class Screen(pyte.Screen):
     """pyte's screen as a terminal shows it: the bright colours (SGR 90-97, 100-107) kept apart
-    from bold, and every cell erased in the current background (pyte erases only the cells it
+    from bold, blinking kept (see blinks), and every cell erased in the current background (pyte erases only the cells it
     has stored and fills deleted characters with the default colours)."""
 
     def select_graphic_rendition(self, *attrs, **kwargs):
@@ -37,6 +45,9 @@ class Screen(pyte.Screen):
                 side = "fg" if attr < 100 else "bg"
                 bright = "bright" + ANSI_NAMES[attr % 10]
                 self.cursor.attrs = self.cursor.attrs._replace(**{side: bright})
+            elif attr in (5, 25):
+                plain = self.cursor.attrs[:len(pyte.screens.Char._fields)]
+                self.cursor.attrs = BlinkingChar(*plain, blink=attr == 5)
             else:
                 super().select_graphic_rendition(attr, **kwargs)
         if not attrs:

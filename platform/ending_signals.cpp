@@ -146,7 +146,7 @@ bool removeOnEndingSignal(std::string_view path) { return removeOnEndingSignal(A
 bool removeOnEndingSignal(int folder, std::string_view path) {
     if (path.size() >= sizeof state.temporaryPath) return false;
     state.temporaryFolder = folder;
-    std::memcpy(state.temporaryPath, path.data(), path.size());
+    if (!path.empty()) std::memcpy(state.temporaryPath, path.data(), path.size());
     state.temporaryPath[path.size()] = '\0';
     state.temporaryExists = 1;
     return true;
@@ -171,7 +171,7 @@ void callOnEndingSignal(void (*call)()) {
 void sayOnEndingSignal(std::string_view words) {
     withEndingBlocked([&] {
         std::size_t length = words.size() < state.lastWords.size() ? words.size() : state.lastWords.size();
-        std::memcpy(state.lastWords.data(), words.data(), length);
+        if (length > 0) std::memcpy(state.lastWords.data(), words.data(), length);
         if (length > 0 && state.lastWords[length - 1] != '\n') {
             if (length == state.lastWords.size()) --length;
             state.lastWords[length++] = '\n';
@@ -238,7 +238,7 @@ void recordTerminal(int fd, const std::optional<termios>& modes) {
 void recordResetStrings(std::string_view reset, std::size_t keepScreen) {
     withEndingBlocked([&] {
         state.resetLength = reset.size() < state.reset.size() ? reset.size() : state.reset.size();
-        std::memcpy(state.reset.data(), reset.data(), state.resetLength);
+        if (state.resetLength > 0) std::memcpy(state.reset.data(), reset.data(), state.resetLength);
         state.keepScreen = keepScreen < state.resetLength ? keepScreen : state.resetLength;
     });
 }

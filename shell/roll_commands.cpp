@@ -70,6 +70,19 @@ std::optional<RollCommand> takeRollCommand(int& argc, char** argv, const Clock& 
     return std::nullopt;
 }
 
+CalcmainLine readCalcmainLine(int argc, char** argv, const Clock& clock, std::string_view help, std::string_view usage,
+                              const char* (*getenv)(const char*)) {
+    CalcmainLine read;
+    int refused = 0;
+    read.reading = takeRollCommand(argc, argv, clock, &refused);
+    if (refused != 0) {
+        read.line.exitStatus = refused;
+        return read;
+    }
+    read.line = readCommandLine(argc, argv, "calcmain", help, usage, getenv);
+    return read;
+}
+
 int runRollCommand(const RollCommand& command, const std::string& folder) {
     const std::string where = folder.empty() ? "." : folder;
     std::vector<KeptTape> tapes;

@@ -31,11 +31,6 @@ struct CalcmainLine {
 CalcmainLine readCalcmainLine(int argc, char** argv, const Clock& clock, std::string_view help, std::string_view usage,
                               const char* (*getenv)(const char*) = nullptr);
 
-// Takes a reading command and its arguments out of argv (argc shrinks), leaving the rest for
-// the option table. Sets *status (2, with usage said on standard error) when the command's
-// arguments are wrong. The clock is asked for the month only when a command is found.
-std::optional<RollCommand> takeRollCommand(int& argc, char** argv, const Clock& clock, int* status);
-
 // Runs the command on the roll in folder (the current folder when empty): the status to end with.
 int runRollCommand(const RollCommand& command, const std::string& folder);
 

@@ -18,7 +18,7 @@ std::string programBesideThis(std::string_view name) {
     if (self.empty()) raiseError(err::FileNotFound);
     const std::string program = inFolder(folderOf(self), name);
     struct stat st{};
-    if (::stat(program.c_str(), &st) != 0) raiseError(diskErrorCode(errno));
+    if (retryingInterrupted([&] { return systemCalls().stat(program.c_str(), &st); }) != 0) raiseError(diskErrorCode(errno));
     if (!S_ISREG(st.st_mode)) raiseError(err::FileNotFound);
     return program;
 }

@@ -30,6 +30,7 @@ constexpr SystemCalls Real{
             return ::linkat(fromFolder, from, toFolder, to, flags);
         },
         [](int fd, int when, const termios* modes) { return ::tcsetattr(fd, when, modes); },
+        [](int fd, termios* modes) { return ::tcgetattr(fd, modes); },
         [](int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); },
         [](int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
             return ::renameat2(fromFolder, from, toFolder, to, flags);

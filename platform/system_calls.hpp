@@ -42,6 +42,7 @@ struct SystemCalls {
     int (*unlink)(const char* path);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*setModes)(int fd, int when, const termios* modes);  // tcsetattr
+    int (*getModes)(int fd, termios* modes);                  // tcgetattr
     // The steps relative to a folder held open.
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
@@ -67,7 +68,10 @@ inline long long nowMs() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-// Makes the call again while a signal interrupts it (EINTR); its result otherwise.
+// Makes the call again while a signal interrupts it (EINTR); its result otherwise. The one way
+// an interrupted call is made again; safe in a signal handler. A call that would block waits
+// with poll before it is made again, and a pause that a lease or a full device needs is a step
+// of its own around this.
 template <class Call>
 auto retryingInterrupted(Call call) {
     for (;;) {

@@ -169,6 +169,20 @@ TEST(FailingCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
     }
 }
 
+// The check that the file may be written goes through the calls in use like every other step.
+TEST(FailingCalls, AFileTheAccessCheckRefusesIsNotReplaced) {
+    Folder folder;
+    folder.write("INST.DAT", "old");
+    FakeCalls restore;
+    systemCalls().faccessat = [](int, const char*, int, int) {
+        errno = EACCES;
+        return -1;
+    };
+    EXPECT_EQ(replaceFile(folder.path(), "INST.DAT", "new"), EACCES);
+    EXPECT_EQ(folder.bytesOf("INST.DAT"), "old");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"INST.DAT"});
+}
+
 TEST(FailingCalls, AFailedReadIsReported) {
     Folder folder;
     folder.write("page", "abc");

@@ -39,6 +39,7 @@ constexpr SystemCalls Real{
         [](int folder, const char* name, int mode, int flags) { return ::faccessat(folder, name, mode, flags); },
         [](int fd, struct statvfs* room) { return ::fstatvfs(fd, room); },
         [](int fd, int operation) { return ::flock(fd, operation); },
+        [](const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

@@ -50,6 +50,7 @@ struct SystemCalls {
     int (*faccessat)(int folder, const char* name, int mode, int flags);
     int (*fstatvfs)(int fd, struct statvfs* room);
     int (*flock)(int fd, int operation);
+    ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

@@ -165,7 +165,8 @@ void removeLeftOver(int folderFd, const char* name, pid_t run) {
     });
     if (fd < 0) return;
     struct stat st{};
-    if (pausingWhileLeased([&] { return systemCalls().fstat(fd, &st); }) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+    if (pausingWhileLeased([&] { return systemCalls().fstat(fd, &st); }) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() &&
         retryingInterrupted([&] { return systemCalls().flock(fd, LOCK_SH | LOCK_NB); }) == 0)
         pausingWhileLeased([&] { return systemCalls().unlinkat(folderFd, name, 0); });
     closeOnce(fd);

@@ -186,7 +186,7 @@ int openTerminalWithoutBlocking(int fd) {
     char name[PATH_MAX];
     struct stat was{};
     if (retryingInterrupted([&] { return systemCalls().fstat(fd, &was); }) != 0 || !S_ISCHR(was.st_mode) ||
-        ::ttyname_r(fd, name, sizeof name) != 0)
+        systemCalls().ttyname(fd, name, sizeof name) != 0)
         return -1;
     int again = retryingInterrupted(
         [&] { return systemCalls().open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0); });

@@ -28,7 +28,7 @@ void replaceWith(const std::string& program, const std::vector<std::string>& arg
     std::vector<char*> argv{const_cast<char*>(name.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    systemCalls().execv(program.c_str(), argv.data());
     raiseError(diskErrorCode(errno));
 }
 

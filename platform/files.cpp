@@ -159,7 +159,7 @@ pid_t runOf(std::string_view name, std::string_view hidden) {
 // Removes a temporary a killed run left in the folder: only a regular file of this user's,
 // made by a run that is no longer alive on this machine and that no run holds locked.
 void removeLeftOver(int folderFd, const char* name, pid_t run) {
-    if (run == ::getpid() || ::kill(run, 0) == 0 || errno != ESRCH) return;
+    if (run == ::getpid() || systemCalls().kill(run, 0) == 0 || errno != ESRCH) return;
     const int fd = pausingWhileLeased([&] {
         return systemCalls().openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     });
@@ -179,19 +179,19 @@ long numberAfterHighest(int folderFd, const NumberedFiles& files) {
         return systemCalls().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
     });
     if (fd < 0) return 1;
-    DIR* folder = ::fdopendir(fd);
+    DIR* folder = systemCalls().openListing(fd);
     if (folder == nullptr) {
         closeOnce(fd);
         return 1;
     }
     const std::string hidden = "." + files.stem;
     long highest = 0;
-    for (const dirent* entry; (entry = ::readdir(folder)) != nullptr;) {
+    for (const dirent* entry; (entry = systemCalls().readListing(folder)) != nullptr;) {
         const std::string_view name = entry->d_name;
         if (const long n = numberIn(name, files.stem, files.suffix); n > highest && n <= LargestNumber) highest = n;
         else if (const pid_t run = runOf(name, hidden); run > 0) removeLeftOver(folderFd, entry->d_name, run);
     }
-    ::closedir(folder);
+    systemCalls().closeListing(folder);
     return highest + 1;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/system_calls.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -40,6 +41,12 @@ constexpr SystemCalls Real{
         [](int fd, struct statvfs* room) { return ::fstatvfs(fd, room); },
         [](int fd, int operation) { return ::flock(fd, operation); },
         [](const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); },
+        [](pid_t process, int sig) { return ::kill(process, sig); },
+        [](const char* program, char* const argv[]) { return ::execv(program, argv); },
+        [](int fd, char* name, std::size_t size) { return ::ttyname_r(fd, name, size); },
+        [](int fd) { return ::fdopendir(fd); },
+        [](DIR* listing) { return ::readdir(listing); },
+        [](DIR* listing) { return ::closedir(listing); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

@@ -2,6 +2,7 @@
 // The system steps every part of the platform shares: the calls whose failures matter, writing
 // all of a buffer to a descriptor, sleeping a while, and finding the running program's own file.
 // All are safe in a signal handler.
+#include <dirent.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -51,6 +52,13 @@ struct SystemCalls {
     int (*fstatvfs)(int fd, struct statvfs* room);
     int (*flock)(int fd, int operation);
     ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
+    int (*kill)(pid_t process, int sig);
+    int (*execv)(const char* program, char* const argv[]);
+    int (*ttyname)(int fd, char* name, std::size_t size);  // ttyname_r
+    // Listing a folder held open: the listing takes the descriptor over.
+    DIR* (*openListing)(int fd);  // fdopendir
+    dirent* (*readListing)(DIR* listing);
+    int (*closeListing)(DIR* listing);
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

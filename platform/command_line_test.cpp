@@ -66,6 +66,8 @@ TEST(CommandLineTest, RefusesWhatItDoesNotKnowWithUsageAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"-x"}, {"INST.DAT"}, {"--colour"}, {"-h"}, {"--HELP"}, {"--print-folders=x"}, {"--print-folder"},
         {"--print-folder="}, {"--print-folder", ""}, {"junk", "--version"}, {"--print"}, {"--"},
+        // The reading commands belong to a program that says it has them.
+        {"--tapes"}, {"--tape", "1"},
     };
     for (const auto& args : cases) {
         const Answer run = read(args);

@@ -70,7 +70,7 @@ bool isIgnored(const struct sigaction& action) {
 extern "C" void onEndingSignal(int sig) {
     const int savedErrno = errno;
     if (state.temporaryExists != 0) {
-        ::unlinkat(state.temporaryFolder, state.temporaryPath, 0);
+        retryingInterrupted([] { return systemCalls().unlinkat(state.temporaryFolder, state.temporaryPath, 0); });
         state.temporaryExists = 0;
     }
     const std::size_t i = indexOf(sig);
@@ -185,23 +185,24 @@ void ignoreFileSizeSignal() {
     if (::sigaction(SIGXFSZ, nullptr, &sizeLimit) == 0 && isDefault(sizeLimit)) std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// Retries for about a second while the call is interrupted or the terminal is busy, and a few
-// times after an input/output error, which a terminal that is really gone keeps giving.
+// Made again at once while the call is interrupted; for about a second while the terminal is
+// busy, and a few times after an input/output error, which a terminal that is really gone
+// keeps giving.
 bool setTerminalModes(int fd, const termios& modes) {
     int failed = 0;
     for (int tries = 0; tries < 200; ++tries) {
-        if (systemCalls().setModes(fd, TCSANOW, &modes) == 0) return true;
-        if (errno == EAGAIN || (errno == EIO && ++failed < 5)) sleepFor(5'000'000);
-        else if (errno != EINTR) return false;
+        if (retryingInterrupted([&] { return systemCalls().setModes(fd, TCSANOW, &modes); }) == 0) return true;
+        if (errno != EAGAIN && (errno != EIO || ++failed >= 5)) return false;
+        sleepFor(5'000'000);
     }
     return false;
 }
 
 bool readTerminalModes(int fd, termios& modes) {
     for (int tries = 0; tries < 200; ++tries) {
-        if (tcgetattr(fd, &modes) == 0) return true;
-        if (errno == EAGAIN) sleepFor(5'000'000);
-        else if (errno != EINTR) return false;
+        if (retryingInterrupted([&] { return systemCalls().getModes(fd, &modes); }) == 0) return true;
+        if (errno != EAGAIN) return false;
+        sleepFor(5'000'000);
     }
     return false;
 }
@@ -209,14 +210,15 @@ bool readTerminalModes(int fd, termios& modes) {
 int openTerminalWithoutBlocking(int fd) {
     char name[PATH_MAX];
     struct stat was{};
-    if (::fstat(fd, &was) != 0 || !S_ISCHR(was.st_mode) || ::ttyname_r(fd, name, sizeof name) != 0) return -1;
-    int again = -1;
-    do {
-        again = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    } while (again < 0 && errno == EINTR);
+    if (retryingInterrupted([&] { return systemCalls().fstat(fd, &was); }) != 0 || !S_ISCHR(was.st_mode) ||
+        systemCalls().ttyname(fd, name, sizeof name) != 0)
+        return -1;
+    int again = retryingInterrupted(
+        [&] { return systemCalls().open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0); });
     struct stat is{};
-    if (again >= 0 && (::fstat(again, &is) != 0 || !S_ISCHR(is.st_mode) || is.st_rdev != was.st_rdev)) {
-        ::close(again);
+    if (again >= 0 && (retryingInterrupted([&] { return systemCalls().fstat(again, &is); }) != 0 ||
+                       !S_ISCHR(is.st_mode) || is.st_rdev != was.st_rdev)) {
+        systemCalls().close(again);
         again = -1;
     }
     return again;
@@ -225,7 +227,7 @@ int openTerminalWithoutBlocking(int fd) {
 void recordTerminal(int fd, const std::optional<termios>& modes) {
     const int writeFd = openTerminalWithoutBlocking(fd);
     withEndingBlocked([&] {
-        if (state.writeFd >= 0) ::close(state.writeFd);
+        if (state.writeFd >= 0) systemCalls().close(state.writeFd);
         state.writeFd = writeFd;
         state.terminalFd = fd;
         state.haveModes = modes.has_value();
@@ -251,7 +253,7 @@ std::optional<termios> recordedTerminalModes() {
 void forgetTerminal() {
     withEndingBlocked([] {
         state.terminalRecorded = 0;
-        if (state.writeFd >= 0) ::close(state.writeFd);
+        if (state.writeFd >= 0) systemCalls().close(state.writeFd);
         state.writeFd = -1;
     });
 }

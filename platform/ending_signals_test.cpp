@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/failing_calls.hpp"
 #include "testsupport/pty_fixture.hpp"
 #include "testsupport/temp_folder.hpp"
 
@@ -167,6 +168,45 @@ TEST(EndingSignals, TheLastWordsAreKeptToTheLimitAndEndWithALineEnd) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
         EXPECT_EQ(heard, c.heard) << c.said.size() << " bytes said";
+    }
+}
+
+int modeCalls = 0;
+int modeError = 0;
+
+// Fails every other call with modeError.
+bool failThisModeCall() {
+    if (++modeCalls % 2 == 0) return false;
+    errno = modeError;
+    return true;
+}
+
+// The modes are read and set through the calls in use: an interrupted call is made again at
+// once, and an error a terminal does not get over is given up on at once.
+TEST(EndingSignals, TheModesAreMadeAgainWhenInterruptedAndGivenUpOnAnError) {
+    ReplacedCalls replaced;
+    replaced.calls().getModes = [](int, termios* modes) {
+        if (failThisModeCall()) return -1;
+        *modes = termios{};
+        modes->c_lflag = ECHO;
+        return 0;
+    };
+    replaced.calls().setModes = [](int, int, const termios*) { return failThisModeCall() ? -1 : 0; };
+    struct Case {
+        int error;
+        bool done;
+        int calls;
+    };
+    for (const Case c : {Case{EINTR, true, 2}, Case{ENOTTY, false, 1}}) {
+        modeError = c.error;
+        termios modes{};
+        modeCalls = 0;
+        EXPECT_EQ(readTerminalModes(5, modes), c.done) << c.error;
+        EXPECT_EQ(modeCalls, c.calls) << c.error;
+        EXPECT_EQ(modes.c_lflag, c.done ? tcflag_t{ECHO} : tcflag_t{0}) << c.error;
+        modeCalls = 0;
+        EXPECT_EQ(setTerminalModes(5, modes), c.done) << c.error;
+        EXPECT_EQ(modeCalls, c.calls) << c.error;
     }
 }
 

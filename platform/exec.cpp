@@ -18,7 +18,7 @@ std::string programBesideThis(std::string_view name) {
     if (self.empty()) raiseError(err::FileNotFound);
     const std::string program = inFolder(folderOf(self), name);
     struct stat st{};
-    if (::stat(program.c_str(), &st) != 0) raiseError(diskErrorCode(errno));
+    if (retryingInterrupted([&] { return systemCalls().stat(program.c_str(), &st); }) != 0) raiseError(diskErrorCode(errno));
     if (!S_ISREG(st.st_mode)) raiseError(err::FileNotFound);
     return program;
 }
@@ -28,7 +28,7 @@ void replaceWith(const std::string& program, const std::vector<std::string>& arg
     std::vector<char*> argv{const_cast<char*>(name.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    systemCalls().execv(program.c_str(), argv.data());
     raiseError(diskErrorCode(errno));
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "console/error.hpp"
+#include "testsupport/failing_calls.hpp"
 #include "testsupport/temp_folder.hpp"
 
 namespace calc {
@@ -42,6 +44,16 @@ TEST(ExecTest, FindsTheProgramBesideTheRunningExecutableNotInTheCurrentFolder) {
 TEST(ExecTest, AMissingProgramRaisesFileNotFound) {
     EXPECT_EQ(raisedCode([] { programBesideThis("no-such-program"); }), err::FileNotFound);
     EXPECT_EQ(raisedCode([] { replaceWith("/nonexistent/calcmain"); }), err::FileNotFound);
+}
+
+// A start the system refuses raises the error it met, and this process carries on.
+TEST(ExecTest, ARefusedStartRaisesItsError) {
+    ReplacedCalls calls;
+    calls.calls().execv = [](const char*, char* const*) {
+        errno = EACCES;
+        return -1;
+    };
+    EXPECT_EQ(raisedCode([] { replaceWith("/bin/true", {"--version"}); }), diskErrorCode(EACCES));
 }
 
 TEST(ExecTest, AFolderOfTheNameIsNoProgram) {

@@ -19,27 +19,23 @@ namespace calc {
 
 namespace {
 
-// A call that keeps failing with EAGAIN (a file lease being broken) is given this long in all.
+// A file lease being broken makes a call fail with EAGAIN, and nothing can wait on it with
+// poll: such a call is made again after a pause, up to this long in all. An interrupted call is
+// made again at once (retryingInterrupted).
 constexpr int MostAgainTries = 100;
 constexpr long AgainPauseNs = 10'000'000;
 
-// Makes the call until it gives anything but EINTR, or EAGAIN while tries are left.
 template <class Call>
-auto retrying(Call call) {
+auto pausingWhileLeased(Call call) {
     for (int again = 0;; ++again) {
-        const auto result = call();
-        if (result >= 0 || (errno != EINTR && (errno != EAGAIN || again >= MostAgainTries))) return result;
-        if (errno == EAGAIN) {
-            const timespec pause{0, AgainPauseNs};
-            ::nanosleep(&pause, nullptr);
-        } else {
-            --again;  // an interrupted call costs no try
-        }
+        const auto result = retryingInterrupted(call);
+        if (result >= 0 || errno != EAGAIN || again >= MostAgainTries) return result;
+        sleepFor(AgainPauseNs);
     }
 }
 
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
-    return retrying([&] { return systemCalls().open(path, flags, mode); });
+    return pausingWhileLeased([&] { return systemCalls().open(path, flags, mode); });
 }
 
 // On Linux the descriptor is released even when close reports EINTR: never closed twice.
@@ -50,7 +46,7 @@ int closeOnce(int fd) {
 
 // Clears O_NONBLOCK, which served only to keep the open from waiting.
 int makeBlocking(int fd, int flags) {
-    return retrying([&] { return systemCalls().setFlags(fd, flags & ~O_NONBLOCK); });
+    return pausingWhileLeased([&] { return systemCalls().setFlags(fd, flags & ~O_NONBLOCK); });
 }
 
 // Writes all of bytes, through the calls in use; a file busy for a second has failed.
@@ -61,7 +57,7 @@ bool writeFully(int fd, std::string_view bytes) {
 // Writes, makes the bytes durable and closes (unless told to keep it open): 0 or the first
 // failure's errno.
 int finish(int fd, std::string_view bytes, bool close = true) {
-    int error = writeFully(fd, bytes) && retrying([&] { return systemCalls().fsync(fd); }) == 0 ? 0 : errno;
+    int error = writeFully(fd, bytes) && pausingWhileLeased([&] { return systemCalls().fsync(fd); }) == 0 ? 0 : errno;
     if (close && closeOnce(fd) != 0 && error == 0) error = errno;
     return error;
 }
@@ -93,7 +89,7 @@ public:
         const sigset_t ending = endingSignalSet();
         sigset_t before;
         ::sigprocmask(SIG_BLOCK, &ending, &before);
-        const int fd = retrying([&] {
+        const int fd = pausingWhileLeased([&] {
             return systemCalls().openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | flags,
                                         0666);
         });
@@ -113,11 +109,11 @@ int writeInPlace(const std::string& target, std::string_view bytes) {
     if (fd < 0) return errno == ELOOP || errno == ENXIO ? EACCES : errno;
     struct stat st{};
     int error = 0;
-    if (retrying([&] { return systemCalls().fstat(fd, &st); }) != 0) {
+    if (pausingWhileLeased([&] { return systemCalls().fstat(fd, &st); }) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
         error = EACCES;
-    } else if (makeBlocking(fd, O_WRONLY) != 0 || retrying([&] { return systemCalls().truncate(fd, 0); }) != 0) {
+    } else if (makeBlocking(fd, O_WRONLY) != 0 || pausingWhileLeased([&] { return systemCalls().truncate(fd, 0); }) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -163,38 +159,39 @@ pid_t runOf(std::string_view name, std::string_view hidden) {
 // Removes a temporary a killed run left in the folder: only a regular file of this user's,
 // made by a run that is no longer alive on this machine and that no run holds locked.
 void removeLeftOver(int folderFd, const char* name, pid_t run) {
-    if (run == ::getpid() || ::kill(run, 0) == 0 || errno != ESRCH) return;
-    const int fd = retrying([&] {
+    if (run == ::getpid() || systemCalls().kill(run, 0) == 0 || errno != ESRCH) return;
+    const int fd = pausingWhileLeased([&] {
         return systemCalls().openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     });
     if (fd < 0) return;
     struct stat st{};
-    if (systemCalls().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        retrying([&] { return systemCalls().flock(fd, LOCK_SH | LOCK_NB); }) == 0)
-        retrying([&] { return systemCalls().unlinkat(folderFd, name, 0); });
+    if (pausingWhileLeased([&] { return systemCalls().fstat(fd, &st); }) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() &&
+        retryingInterrupted([&] { return systemCalls().flock(fd, LOCK_SH | LOCK_NB); }) == 0)
+        pausingWhileLeased([&] { return systemCalls().unlinkat(folderFd, name, 0); });
     closeOnce(fd);
 }
 
 // One pass over the folder: the number after the highest that a name carries (1 in a folder
 // that holds none, or that may not be listed), and the temporaries killed runs left removed.
 long numberAfterHighest(int folderFd, const NumberedFiles& files) {
-    const int fd = retrying([&] {
+    const int fd = pausingWhileLeased([&] {
         return systemCalls().openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
     });
     if (fd < 0) return 1;
-    DIR* folder = ::fdopendir(fd);
+    DIR* folder = systemCalls().openListing(fd);
     if (folder == nullptr) {
         closeOnce(fd);
         return 1;
     }
     const std::string hidden = "." + files.stem;
     long highest = 0;
-    for (const dirent* entry; (entry = ::readdir(folder)) != nullptr;) {
+    for (const dirent* entry; (entry = systemCalls().readListing(folder)) != nullptr;) {
         const std::string_view name = entry->d_name;
         if (const long n = numberIn(name, files.stem, files.suffix); n > highest && n <= LargestNumber) highest = n;
         else if (const pid_t run = runOf(name, hidden); run > 0) removeLeftOver(folderFd, entry->d_name, run);
     }
-    ::closedir(folder);
+    systemCalls().closeListing(folder);
     return highest + 1;
 }
 
@@ -205,14 +202,14 @@ template <class Step>
 int nameNumbered(int folderFd, NumberedFiles& files, long* number, Step step) {
     for (long taken = 0; taken < MostTaken && files.next <= LargestNumber; ++taken, ++files.next) {
         const std::string name = files.stem + std::to_string(files.next) + files.suffix;
-        if (retrying([&] { return step(name.c_str()); }) != 0) {
+        if (pausingWhileLeased([&] { return step(name.c_str()); }) != 0) {
             if (errno == EEXIST) continue;
             return errno;
         }
-        if (retrying([&] { return systemCalls().fsync(folderFd); }) != 0) {
+        if (pausingWhileLeased([&] { return systemCalls().fsync(folderFd); }) != 0) {
             // Not durable, so not filed: the name goes again.
             const int error = errno;
-            retrying([&] { return systemCalls().unlinkat(folderFd, name.c_str(), 0); });
+            pausingWhileLeased([&] { return systemCalls().unlinkat(folderFd, name.c_str(), 0); });
             return error;
         }
         *number = files.next++;
@@ -224,7 +221,7 @@ int nameNumbered(int folderFd, NumberedFiles& files, long* number, Step step) {
 // The first way: an unnamed file, written and made durable, then linked to its name (through
 // /proc, which needs no privilege). A failure or a signal only drops it.
 int fileUnnamed(int folderFd, NumberedFiles& files, std::string_view bytes, long* number) {
-    const int fd = retrying([&] { return systemCalls().openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    const int fd = pausingWhileLeased([&] { return systemCalls().openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
     if (fd < 0) return errno;
     int error = finish(fd, bytes, false);
     if (error == 0) {
@@ -232,7 +229,7 @@ int fileUnnamed(int folderFd, NumberedFiles& files, std::string_view bytes, long
         error = nameNumbered(folderFd, files, number, [&](const char* name) {
             return systemCalls().linkat(AT_FDCWD, self.c_str(), folderFd, name, AT_SYMLINK_FOLLOW);
         });
-        if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) error = EOPNOTSUPP;  // no /proc
+        if (error == ENOENT && systemCalls().faccessat(AT_FDCWD, "/proc/self/fd", F_OK, 0) != 0) error = EOPNOTSUPP;  // no /proc
     }
     // Once durable and named, the file is filed whatever the close says.
     closeOnce(fd);
@@ -247,13 +244,13 @@ int fileRenamed(int folderFd, NumberedFiles& files, std::string_view bytes, long
     std::string temporary;
     const int fd = guard.create("." + files.stem + std::to_string(::getpid()), temporary, O_NOFOLLOW, folderFd);
     if (fd < 0) return errno;
-    retrying([&] { return systemCalls().flock(fd, LOCK_EX | LOCK_NB); });  // where there are no locks, the run's name says enough
+    retryingInterrupted([&] { return systemCalls().flock(fd, LOCK_EX | LOCK_NB); });  // where there are no locks, the run's name says enough
     int error = finish(fd, bytes, false);
     if (error == 0)
         error = nameNumbered(folderFd, files, number, [&](const char* name) {
             return systemCalls().renameat2(folderFd, temporary.c_str(), folderFd, name, RENAME_NOREPLACE);
         });
-    if (error != 0) retrying([&] { return systemCalls().unlinkat(folderFd, temporary.c_str(), 0); });
+    if (error != 0) pausingWhileLeased([&] { return systemCalls().unlinkat(folderFd, temporary.c_str(), 0); });
     guard.gone();
     closeOnce(fd);
     return error;
@@ -272,9 +269,9 @@ int fileInPlace(int folderFd, NumberedFiles& files, std::string_view bytes, long
             return errno;
         }
         int error = finish(fd, bytes);
-        if (error == 0 && retrying([&] { return systemCalls().fsync(folderFd); }) != 0) error = errno;
+        if (error == 0 && pausingWhileLeased([&] { return systemCalls().fsync(folderFd); }) != 0) error = errno;
         if (error != 0) {
-            retrying([&] { return systemCalls().unlinkat(folderFd, name.c_str(), 0); });
+            pausingWhileLeased([&] { return systemCalls().unlinkat(folderFd, name.c_str(), 0); });
             guard.gone();
             return error;
         }
@@ -302,12 +299,12 @@ int FileReader::open(const std::string& path, std::size_t limit) {
     taken_ = pos_ = end_ = 0;
     struct stat st{};
     // A device is not even opened; the check after the open settles it.
-    if (retrying([&] { return systemCalls().stat(path.c_str(), &st); }) != 0) return errno;
+    if (pausingWhileLeased([&] { return systemCalls().stat(path.c_str(), &st); }) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return ENOENT;
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
     int error = 0;
-    if (retrying([&] { return systemCalls().fstat(fd, &st); }) != 0) {
+    if (pausingWhileLeased([&] { return systemCalls().fstat(fd, &st); }) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         error = ENOENT;
@@ -325,7 +322,7 @@ int FileReader::open(const std::string& path, std::size_t limit) {
 int FileReader::refill() {
     if (fd_ < 0 || ended_ || error_ != 0) return -1;
     const std::size_t room = limit_ - taken_ < sizeof piece_ ? limit_ - taken_ : sizeof piece_;
-    const ssize_t n = room == 0 ? 0 : retrying([&] { return systemCalls().read(fd_, piece_, room); });
+    const ssize_t n = room == 0 ? 0 : pausingWhileLeased([&] { return systemCalls().read(fd_, piece_, room); });
     if (n < 0) {
         error_ = errno;
         return -1;
@@ -349,7 +346,7 @@ void FileReader::close() {
 int replaceFile(const std::string& folder, std::string_view name, std::string_view bytes) {
     const std::string target = inFolder(folder, name);
     // A file that may not be written is not replaced behind its owner's back.
-    if (retrying([&] { return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS); }) != 0 && errno != ENOENT)
+    if (pausingWhileLeased([&] { return systemCalls().faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS); }) != 0 && errno != ENOENT)
         return errno;
 
     TemporaryGuard guard;
@@ -359,13 +356,13 @@ int replaceFile(const std::string& folder, std::string_view name, std::string_vi
         const int error = errno;
         // A folder that takes no new files may still hold a file of the user that can be written.
         if ((error == EACCES || error == EPERM) &&
-            retrying([&] { return ::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW); }) == 0)
+            pausingWhileLeased([&] { return systemCalls().faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW); }) == 0)
             return writeInPlace(target, bytes);
         return error;
     }
     int error = finish(fd, bytes);
-    if (error == 0 && retrying([&] { return systemCalls().rename(temporary.c_str(), target.c_str()); }) != 0) error = errno;
-    if (error != 0) retrying([&] { return systemCalls().unlink(temporary.c_str()); });
+    if (error == 0 && pausingWhileLeased([&] { return systemCalls().rename(temporary.c_str(), target.c_str()); }) != 0) error = errno;
+    if (error != 0) pausingWhileLeased([&] { return systemCalls().unlink(temporary.c_str()); });
     guard.gone();
     return error;
 }

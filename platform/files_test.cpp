@@ -169,6 +169,48 @@ TEST(FailingCalls, InterruptedOrRefusedForNowCallsAreMadeAgain) {
     }
 }
 
+// The check that the file may be written goes through the calls in use like every other step.
+TEST(FailingCalls, AFileTheAccessCheckRefusesIsNotReplaced) {
+    Folder folder;
+    folder.write("INST.DAT", "old");
+    FakeCalls restore;
+    systemCalls().faccessat = [](int, const char*, int, int) {
+        errno = EACCES;
+        return -1;
+    };
+    EXPECT_EQ(replaceFile(folder.path(), "INST.DAT", "new"), EACCES);
+    EXPECT_EQ(folder.bytesOf("INST.DAT"), "old");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"INST.DAT"});
+}
+
+int listingsTried = 0;
+
+// A folder that cannot be listed is numbered from 1 on, and a name found taken is passed by: no
+// printout is replaced.
+TEST(FailingCalls, AFolderThatCannotBeListedReplacesNoPrintout) {
+    Folder folder;
+    folder.write("printout-1.txt", "first");
+    const int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        FakeCalls restore;
+        listingsTried = 0;
+        systemCalls().openListing = [](int) -> DIR* {
+            ++listingsTried;
+            errno = ENOMEM;
+            return nullptr;
+        };
+        NumberedFiles files{"printout-", ".txt"};
+        long number = 0;
+        EXPECT_EQ(fileNumbered(fd, files, "second", &number), 0);
+        EXPECT_EQ(number, 2);
+        EXPECT_EQ(listingsTried, 1);
+    }
+    ::close(fd);
+    EXPECT_EQ(folder.bytesOf("printout-1.txt"), "first");
+    EXPECT_EQ(folder.bytesOf("printout-2.txt"), "second");
+}
+
 TEST(FailingCalls, AFailedReadIsReported) {
     Folder folder;
     folder.write("page", "abc");

@@ -41,7 +41,7 @@ std::string realPathOf(HeldFolder& folder) {
     if (fd < 0) return folder.name();
     char path[PATH_MAX];
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(self.c_str(), path, sizeof path);
+    const ssize_t n = systemCalls().readlink(self.c_str(), path, sizeof path);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path || path[0] != '/') return folder.name();
     return std::string(path, static_cast<std::size_t>(n));
 }

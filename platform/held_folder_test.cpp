@@ -37,6 +37,13 @@ TEST(HeldFolder, HoldsTheFolderNamedWhateverItsPathBecomes) {
     EXPECT_EQ(folder.descriptor(), fd);  // opened once
     EXPECT_EQ(folder.name(), (top / "named").string());
     EXPECT_EQ(realPathOf(folder), (top / "moved").string());
+    // Where the system cannot say where the folder is now, it is named as it was named.
+    ReplacedCalls calls;
+    calls.calls().readlink = [](const char*, char*, std::size_t) -> ssize_t {
+        errno = ENOMEM;
+        return -1;
+    };
+    EXPECT_EQ(realPathOf(folder), (top / "named").string());
 }
 
 // A folder missing at first, or that could not be opened, is opened at its first use after.

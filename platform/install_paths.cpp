@@ -31,7 +31,9 @@ std::string installedPagesFolder() {
 std::string pagesFolderForHelp() {
     const std::string folder = installedPagesFolder();
     struct stat st{};
-    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+    if (!folder.empty() && retryingInterrupted([&] { return systemCalls().stat(folder.c_str(), &st); }) == 0 &&
+        S_ISDIR(st.st_mode))
+        return folder;
     return "(none here: this copy is not installed, so only the current folder counts)";
 }
 

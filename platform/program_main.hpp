@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "desk/error_report.hpp"
 #include "platform/command_line.hpp"
@@ -18,11 +19,9 @@ namespace calc {
 
 // body(line) runs the program; it returns the error that ended it, if one did. Returns main's
 // status.
+// The command line read already, and not to end at once.
 template <typename Body>
-int runProgram(const char* program, int argc, char** argv, std::string (*helpText)(), const char* usage, Body&& body) {
-    endPlainlyWithoutMemory(program);
-    const CommandLine line = readCommandLine(argc, argv, program, argc > 1 ? helpText() : std::string(), usage);
-    if (line.exitStatus) return *line.exitStatus;
+int runProgram(const char* program, const CommandLine& line, Body&& body) {
     std::optional<RaisedError> fatal;
     try {
         fatal = body(line);
@@ -39,6 +38,14 @@ int runProgram(const char* program, int argc, char** argv, std::string (*helpTex
         return 1;
     }
     return 0;
+}
+
+template <typename Body>
+int runProgram(const char* program, int argc, char** argv, std::string (*helpText)(), const char* usage, Body&& body) {
+    endPlainlyWithoutMemory(program);
+    const CommandLine line = readCommandLine(argc, argv, program, argc > 1 ? helpText() : std::string(), usage);
+    if (line.exitStatus) return *line.exitStatus;
+    return runProgram(program, line, std::forward<Body>(body));
 }
 
 }  // namespace calc

@@ -1,6 +1,7 @@
 #include "platform/system_calls.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@ constexpr SystemCalls Real{
             return ::linkat(fromFolder, from, toFolder, to, flags);
         },
         [](int fd, int when, const termios* modes) { return ::tcsetattr(fd, when, modes); },
+        [](int fd, termios* modes) { return ::tcgetattr(fd, modes); },
         [](int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); },
         [](int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
             return ::renameat2(fromFolder, from, toFolder, to, flags);
@@ -40,6 +42,13 @@ constexpr SystemCalls Real{
         [](int fd, int operation) { return ::flock(fd, operation); },
         [](int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); },
         [](int fd, void* buffer, std::size_t size, off_t at) { return ::pread(fd, buffer, size, at); },
+        [](const char* path, char* buffer, std::size_t size) { return ::readlink(path, buffer, size); },
+        [](pid_t process, int sig) { return ::kill(process, sig); },
+        [](const char* program, char* const argv[]) { return ::execv(program, argv); },
+        [](int fd, char* name, std::size_t size) { return ::ttyname_r(fd, name, size); },
+        [](int fd) { return ::fdopendir(fd); },
+        [](DIR* listing) { return ::readdir(listing); },
+        [](DIR* listing) { return ::closedir(listing); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

@@ -2,6 +2,7 @@
 // The system steps every part of the platform shares: the calls whose failures matter, writing
 // all of a buffer to a descriptor, sleeping a while, and finding the running program's own file.
 // All are safe in a signal handler.
+#include <dirent.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -42,6 +43,7 @@ struct SystemCalls {
     int (*unlink)(const char* path);
     int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
     int (*setModes)(int fd, int when, const termios* modes);  // tcsetattr
+    int (*getModes)(int fd, termios* modes);                  // tcgetattr
     // The steps relative to a folder held open.
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*renameat2)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
@@ -51,6 +53,14 @@ struct SystemCalls {
     int (*flock)(int fd, int operation);
     int (*mkdirat)(int folder, const char* name, mode_t mode);
     ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t at);
+    ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
+    int (*kill)(pid_t process, int sig);
+    int (*execv)(const char* program, char* const argv[]);
+    int (*ttyname)(int fd, char* name, std::size_t size);  // ttyname_r
+    // Listing a folder held open: the listing takes the descriptor over.
+    DIR* (*openListing)(int fd);  // fdopendir
+    dirent* (*readListing)(DIR* listing);
+    int (*closeListing)(DIR* listing);
 };
 // The system's own calls.
 SystemCalls realSystemCalls();
@@ -69,7 +79,10 @@ inline long long nowMs() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-// Makes the call again while a signal interrupts it (EINTR); its result otherwise.
+// Makes the call again while a signal interrupts it (EINTR); its result otherwise. The one way
+// an interrupted call is made again; safe in a signal handler. A call that would block waits
+// with poll before it is made again, and a pause that a lease or a full device needs is a step
+// of its own around this.
 template <class Call>
 auto retryingInterrupted(Call call) {
     for (;;) {

@@ -92,14 +92,9 @@ int main(int argc, char** argv) {
     using namespace calc;
     endPlainlyWithoutMemory("calcmain");
     SystemClock clock;
-    int refused = 0;
-    const std::optional<RollCommand> reading = takeRollCommand(argc, argv, clock, &refused);
-    if (refused != 0) return refused;
-    if (reading) {
-        const CommandLine line = readCommandLine(argc, argv, "calcmain", argc > 1 ? helpText() : std::string(), Usage);
-        if (line.exitStatus) return *line.exitStatus;
-        return runRollCommand(*reading, line.settings.keepTapes);
-    }
+    const CalcmainLine read = readCalcmainLine(argc, argv, clock, argc > 1 ? helpText() : std::string(), Usage);
+    if (read.line.exitStatus) return *read.line.exitStatus;
+    if (read.reading) return runRollCommand(*read.reading, read.line.settings.keepTapes);
     // The folders written into are held from the start, so that no one can steer the writes
     // elsewhere by renaming or replacing their paths later.
     std::optional<HeldFolder> printFolder;
@@ -111,7 +106,7 @@ int main(int argc, char** argv) {
     std::optional<RollFile> rollFile;
     std::optional<RollKeeper> keeper;
     const ClosingNotes notes{folderPrinter, keeper};
-    return runProgram("calcmain", argc, argv, helpText, Usage, [&](const CommandLine& line) {
+    return runProgram("calcmain", read.line, [&](const CommandLine& line) {
         if (!line.settings.printFolder.empty())
             folderPrinter.emplace(printFolder.emplace(line.settings.printFolder)).onFiled([&] { notes.changed(); });
         if (!line.settings.keepTapes.empty())

@@ -18,59 +18,29 @@ namespace calc {
 
 namespace {
 
-int refuse(const std::string& why) {
-    const std::string text = "calcmain: " + why +
-                             "\nUsage: calcmain --tapes [YYYY-MM]\n       calcmain --tape N [YYYY-MM]\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    return 2;
-}
-
-bool readNumber(std::string_view text, long& number) {
-    if (text.empty() || text.size() > 9) return false;
-    number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    return number > 0;
-}
-
-void drop(int& argc, char** argv, int at, int count) {
-    for (int i = at; i + count <= argc; ++i) argv[i] = argv[i + count];
-    argc -= count;
-}
+constexpr std::string_view CommandsUsage = "Usage: calcmain --tapes [YYYY-MM]\n       calcmain --tape N [YYYY-MM]\n";
 
 }  // namespace
 
-std::optional<RollCommand> takeRollCommand(int& argc, char** argv, const Clock& clock, int* status) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg != "--tapes" && arg != "--tape") continue;
-        RollCommand command;
-        command.list = arg == "--tapes";
+CalcmainLine readCalcmainLine(int argc, char** argv, const Clock& clock, std::string_view help, std::string_view usage,
+                              const char* (*getenv)(const char*)) {
+    CalcmainLine read;
+    read.line = readCommandLine(argc, argv, "calcmain", help, usage, getenv, CommandsUsage);
+    if (read.line.exitStatus || !read.line.command) return read;
+    const ReadingCommand& given = *read.line.command;
+    RollCommand command;
+    command.list = given.name == "--tapes";
+    command.number = given.number;
+    if (given.year) {
+        command.year = *given.year;
+        command.month = given.month;
+    } else {
         const Date today = clock.today();
         command.year = today.year;
         command.month = today.month;
-        int taken = 1;
-        if (!command.list) {
-            if (i + 1 >= argc || !readNumber(argv[i + 1], command.number)) {
-                *status = refuse("--tape needs the number of a tape");
-                return std::nullopt;
-            }
-            ++taken;
-        }
-        if (i + taken < argc && argv[i + taken][0] != '-') {
-            if (!readMonth(argv[i + taken], command.year, command.month)) {
-                *status = refuse("'" + withoutControlBytes(std::string_view(argv[i + taken]).substr(0, 40)) +
-                                 "' is not a month written YYYY-MM");
-                return std::nullopt;
-            }
-            ++taken;
-        }
-        drop(argc, argv, i, taken);
-        return command;
     }
-    return std::nullopt;
+    read.reading = command;
+    return read;
 }
 
 namespace {

@@ -4,8 +4,10 @@
 //   --tape N [MONTH]    writes tape N to standard output, laid out as its printout
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "desk/clock.hpp"
+#include "platform/command_line.hpp"
 
 namespace calc {
 
@@ -16,10 +18,18 @@ struct RollCommand {
     int month = 0;
 };
 
-// Takes a reading command and its arguments out of argv (argc shrinks), leaving the rest for
-// the option table. Sets *status (2, with usage said on standard error) when the command's
-// arguments are wrong. The clock is asked for the month only when a command is found.
-std::optional<RollCommand> takeRollCommand(int& argc, char** argv, const Clock& clock, int* status);
+// calcmain's command line: a reading command, if one is given, and the settings.
+struct CalcmainLine {
+    CommandLine line;
+    std::optional<RollCommand> reading;
+};
+
+// Reads calcmain's command line. A reading command is looked for first, anywhere on the line;
+// wrong arguments of it give status 2 with the commands' usage on standard error. The rest is
+// read as readCommandLine reads it. The clock is asked for the month only when a command is
+// found.
+CalcmainLine readCalcmainLine(int argc, char** argv, const Clock& clock, std::string_view help, std::string_view usage,
+                              const char* (*getenv)(const char*) = nullptr);
 
 // Runs the command on the roll in folder (the current folder when empty): the status to end with.
 int runRollCommand(const RollCommand& command, const std::string& folder);

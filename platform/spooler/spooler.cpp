@@ -24,7 +24,7 @@
 #include "console/error.hpp"
 #include "platform/spooler/condition.hpp"
 #include "platform/spooler/spooler_api.h"
-#include "platform/system_calls.hpp"  // nowMs alone, inline: the module links nothing of the programs
+#include "platform/system_calls.hpp"  // nowMs and retryingInterrupted alone, inline: the module links nothing of the programs
 
 namespace calc {
 
@@ -376,8 +376,7 @@ int withinDeadline(int timeoutMs, Conversation conversation) {
         becomeQuietChild();
         boundHeap();
         const unsigned char code = static_cast<unsigned char>(conversation(deadline));
-        while (write(pipeEnds[1], &code, 1) < 0 && errno == EINTR) {
-        }
+        retryingInterrupted([&] { return write(pipeEnds[1], &code, 1); });
         _exit(0);
     }
     close(pipeEnds[1]);
@@ -390,8 +389,8 @@ int withinDeadline(int timeoutMs, Conversation conversation) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         unsigned char byte = 0;
-        const ssize_t got = read(pipeEnds[0], &byte, 1);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        const ssize_t got = retryingInterrupted([&] { return read(pipeEnds[0], &byte, 1); });
+        if (got < 0 && errno == EAGAIN) continue;  // back to the wait
         code = got == 1 ? byte : err::DeviceIoError;
         break;
     }
@@ -400,8 +399,7 @@ int withinDeadline(int timeoutMs, Conversation conversation) {
         code = err::DeviceTimeout;
         kill(child, SIGKILL);
     }
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    retryingInterrupted([&] { return waitpid(child, nullptr, 0); });
     return code;
 }
 

@@ -53,8 +53,7 @@ bool loadsInChild(const char* path, int deadlineMs) {
         }
         if (dlopen(path, RTLD_NOW | RTLD_LOCAL) != nullptr) {
             const char loaded = 1;
-            while (write(pipeEnds[1], &loaded, 1) < 0 && errno == EINTR) {
-            }
+            retryingInterrupted([&] { return write(pipeEnds[1], &loaded, 1); });
         }
         _exit(0);
     }
@@ -74,15 +73,14 @@ bool loadsInChild(const char* path, int deadlineMs) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         char byte = 0;
-        const ssize_t got = read(pipeEnds[0], &byte, 1);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        const ssize_t got = retryingInterrupted([&] { return read(pipeEnds[0], &byte, 1); });
+        if (got < 0 && errno == EAGAIN) continue;  // back to the wait
         loaded = got == 1;  // nothing at all: the child ended without the module
         break;
     }
     close(pipeEnds[0]);
     kill(child, SIGKILL);  // gone by now, or past the deadline
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    retryingInterrupted([&] { return waitpid(child, nullptr, 0); });
     return loaded;
 }
 

@@ -1,11 +1,12 @@
 // calcmain on a real pseudo-terminal, side by side with a peer where one is given:
-//   P1  start-up: exec to the completely drawn main menu, median of 20 (the peer: exec to its
-//       first drawn screen);
+//   P1  start-up: exec to the completely drawn main menu, median of 41 rounds that start every
+//       program given once each, one after the other (the peer: exec to its first drawn screen);
 //   P2  terminal bytes of a 60-line tape typed key by key: bytes per keystroke, and bytes per
 //       changed cell over the whole session (the cells counted by replaying the same keys on
 //       the headless console);
 //   P3  processor time used while waiting 10 s at the main menu prompt;
-//   P4  peak memory (resident set) through a session without printing, and after a printout.
+//   P4  peak memory (resident set) at the first screen (median of the same rounds), through a
+//       session without printing, and after a printout.
 // One line per figure. Run through bench/run.sh, which builds it and starts a print scheduler.
 // Given an earlier build of calcmain too, P1, P2 and P4 are measured for it in the same run,
 // each line naming it "calcmain (earlier)".
@@ -168,20 +169,40 @@ double median(std::vector<double> v) {
     return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-constexpr int StartRuns = 20;
+// Rounds of the start-up measure: each round starts every program once, one after the other,
+// so that a load on the machine falls on all of them alike.
+constexpr int StartRuns = 41;
 // The main menu's last line: once it is read, the frame (a single write) is complete.
 const std::string MainMenuMark = "5. QUIT";
 // The peer's first screen shows its page count on the title row.
 const std::string PeerMark = "1 of 1";
 
-double medianStart(const std::string& program, const std::string& mark, const std::string& folder) {
-    std::vector<double> times;
-    for (int i = 0; i < StartRuns; ++i) {
-        PtyProgram p(program, folder);
-        p.readUntil(mark);
-        times.push_back(millisecondsSince(p.started()));
+struct Started {
+    std::string program;
+    std::string mark;
+    double medianMs = 0;
+    long medianPeakKb = 0;  // at the first screen, once it is drawn and the program waits
+};
+
+// Starts each program once a round for StartRuns rounds: the median time from exec to the
+// first screen, and the median peak memory there.
+void measureStarts(std::vector<Started>& programs, const std::string& folder) {
+    std::vector<std::vector<double>> times(programs.size());
+    std::vector<std::vector<double>> peaks(programs.size());
+    for (int round = 0; round < StartRuns; ++round) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            PtyProgram p(programs[i].program, folder);
+            p.readUntil(programs[i].mark);
+            times[i].push_back(millisecondsSince(p.started()));
+            while (p.readSome(200)) {
+            }
+            peaks[i].push_back(static_cast<double>(p.peakKb()));
+        }
     }
-    return median(times);
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        programs[i].medianMs = median(times[i]);
+        programs[i].medianPeakKb = static_cast<long>(median(peaks[i]));
+    }
 }
 
 // The keys of the session: choice 1, then 60 amounts; the 60th ends the tape and shows the
@@ -221,9 +242,10 @@ long changedCells(const std::string& keys, const std::string& folder) {
 }
 
 // P1, P2 and P4 of one calcmain; name labels its lines.
-void measureCalcmain(const std::string& name, const std::string& calcmain, const std::string& folder, bool printing) {
+void measureCalcmain(const std::string& name, const Started& started, const std::string& folder, bool printing) {
+    const std::string& calcmain = started.program;
     std::printf("P1 start-up, %s: exec to drawn main menu, median of %d: %.2f ms\n", name.c_str(), StartRuns,
-                medianStart(calcmain, MainMenuMark, folder));
+                started.medianMs);
     const std::string keys = tapeKeys();
     {
         PtyProgram p(calcmain, folder);
@@ -251,10 +273,8 @@ void measureCalcmain(const std::string& name, const std::string& calcmain, const
             std::printf("P4 peak memory, %s after a printout: %ld kB\n", name.c_str(), p.peakKb());
         }
     }
-    PtyProgram p(calcmain, folder);
-    p.readUntil(MainMenuMark);
-    p.settle();
-    std::printf("P4 peak memory, %s at the main menu: %ld kB\n", name.c_str(), p.peakKb());
+    std::printf("P4 peak memory, %s at the main menu, median of %d: %ld kB\n", name.c_str(), StartRuns,
+                started.medianPeakKb);
 }
 
 }  // namespace
@@ -278,11 +298,21 @@ int main(int argc, char** argv) {
         const calc::TempFolder work("calc-bench");
         writeColourFile(work);
         const std::string folder = work.path().string();
-        measureCalcmain("calcmain", calcmain, folder, true);
-        if (!earlier.empty() && access(earlier.c_str(), X_OK) == 0) measureCalcmain("calcmain (earlier)", earlier, folder, false);
-        if (!peer.empty() && access(peer.c_str(), X_OK) == 0) {
-            std::printf("P1 start-up, %s: exec to first drawn screen, median of %d: %.2f ms\n",
-                        peer.substr(peer.rfind('/') + 1).c_str(), StartRuns, medianStart(peer, PeerMark, folder));
+        const bool haveEarlier = !earlier.empty() && access(earlier.c_str(), X_OK) == 0;
+        const bool havePeer = !peer.empty() && access(peer.c_str(), X_OK) == 0;
+        std::vector<Started> starts{{calcmain, MainMenuMark}};
+        if (haveEarlier) starts.push_back({earlier, MainMenuMark});
+        if (havePeer) starts.push_back({peer, PeerMark});
+        measureStarts(starts, folder);
+        measureCalcmain("calcmain", starts[0], folder, true);
+        if (haveEarlier) measureCalcmain("calcmain (earlier)", starts[1], folder, false);
+        if (havePeer) {
+            const Started& started = starts.back();
+            const std::string name = peer.substr(peer.rfind('/') + 1);
+            std::printf("P1 start-up, %s: exec to first drawn screen, median of %d: %.2f ms\n", name.c_str(), StartRuns,
+                        started.medianMs);
+            std::printf("P4 peak memory, %s at its first screen, median of %d: %ld kB\n", name.c_str(), StartRuns,
+                        started.medianPeakKb);
         }
         {
             PtyProgram p(calcmain, folder);
@@ -292,14 +322,6 @@ int main(int argc, char** argv) {
             sleep(10);
             const long long used = p.cpuNanoseconds() - before;
             std::printf("P3 idle, calcmain at the main menu prompt for 10 s: %.3f ms of processor time\n", static_cast<double>(used) / 1e6);
-        }
-        if (!peer.empty() && access(peer.c_str(), X_OK) == 0) {
-            PtyProgram p(peer, folder);
-            p.readUntil(PeerMark);
-            while (p.readSome(200)) {
-            }
-            std::printf("P4 peak memory, %s at its first screen: %ld kB\n", peer.substr(peer.rfind('/') + 1).c_str(),
-                        p.peakKb());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "terminal_bench: %s\n", e.what());

@@ -99,7 +99,16 @@ TerminalUnavailable noCursorAddressing() {
     return TerminalUnavailable("cannot use the terminal type \"", type != nullptr ? type : "", "\": it cannot place the cursor; is TERM set to the terminal in use?");
 }
 
-TerminalUnavailable outOfMemory() { return TerminalUnavailable("not enough memory to set up the terminal"); }
+constexpr const char* OutOfMemoryWord = "not enough memory to set up the terminal";
+TerminalUnavailable outOfMemory() { return TerminalUnavailable(OutOfMemoryWord); }
+
+// Memory ran out while the description was read, before the terminal was changed: the word as
+// at any other failure to set up, and the end at once, from the crash's signal handler.
+[[noreturn]] void endShortOfMemoryWhileDescribing() {
+    putTerminalBack();
+    say({hooks.programName, ": ", OutOfMemoryWord, "\n"});
+    _exit(1);
+}
 
 // Whether a failure to set up is for want of memory: then not even 1 MiB of address space is
 // free, or the allocator gives no room even for a little.
@@ -262,7 +271,7 @@ void Terminal::start() {
     };
     hooks.describing = true;
     std::unique_ptr<TerminalDescription> described = madeOrGiveUp<TerminalDescription>(giveUp);
-    const DescriptionRead read = readTerminalDescription(fd, *described);
+    const DescriptionRead read = readTerminalDescription(fd, *described, endShortOfMemoryWhileDescribing);
     if (read != DescriptionRead::Read) {
         const bool shortOfMemory = read == DescriptionRead::MemoryShort || memoryShort();
         giveUp();

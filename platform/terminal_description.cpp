@@ -1,12 +1,12 @@
 #include "platform/terminal_description.hpp"
 #include "platform/key_map.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cerrno>
 #include <csignal>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -146,33 +146,36 @@ DescriptionRead readDescription(int fd, TerminalDescription& d) {
 }
 
 // The description library follows a null pointer where an allocation fails while it reads the
-// description. So the whole read is first made in a child process, with this process's memory
-// as it is: only when the child comes through does this process read it too; a child that
-// crashed says that memory is short. The child writes nothing and changes nothing.
-bool readingSurvives(int fd, TerminalDescription& scratch) {
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_SETMASK, &all, nullptr);  // a crash still ends it, at the default action
-        for (const int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
-        (void)readDescription(fd, scratch);
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status);
+// description (and with it errno says ENOMEM). The read comes before the terminal is changed in
+// any way, so such a crash can end the program on the spot: the handler, caught on the
+// alternate stack for the length of the read only, hands over to the caller's end, which does
+// not return. A crash with errno saying anything else is a crash, taken by the action there was.
+struct ReadCrash {
+    void (*endShortOfMemory)() = nullptr;
+    std::array<struct sigaction, 2> previous{};
+};
+ReadCrash readCrash;
+constexpr std::array<int, 2> ReadCrashSignals = {SIGSEGV, SIGBUS};
+
+extern "C" void onReadCrash(int sig) {
+    if (errno == ENOMEM) readCrash.endShortOfMemory();
+    for (std::size_t i = 0; i < ReadCrashSignals.size(); ++i) sigaction(ReadCrashSignals[i], &readCrash.previous[i], nullptr);
+    ::raise(sig);  // taken by the earlier action as soon as the handler returns
 }
 
 }  // namespace
 
-DescriptionRead readTerminalDescription(int fd, TerminalDescription& d) {
-    // The child's read goes into its own copy of d, which this process never sees.
-    if (!readingSurvives(fd, d)) return DescriptionRead::MemoryShort;
-    return readDescription(fd, d);
+DescriptionRead readTerminalDescription(int fd, TerminalDescription& d, void (*endShortOfMemory)()) {
+    readCrash.endShortOfMemory = endShortOfMemory;
+    struct sigaction action{};
+    action.sa_handler = onReadCrash;
+    action.sa_flags = SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    for (std::size_t i = 0; i < ReadCrashSignals.size(); ++i) sigaction(ReadCrashSignals[i], &action, &readCrash.previous[i]);
+    errno = 0;  // an earlier failure says nothing about this read
+    const DescriptionRead read = readDescription(fd, d);
+    for (std::size_t i = 0; i < ReadCrashSignals.size(); ++i) sigaction(ReadCrashSignals[i], &readCrash.previous[i], nullptr);
+    return read;
 }
 
 std::string_view cursorAddress(const TerminalDescription& d, int row, int column) {

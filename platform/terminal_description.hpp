@@ -51,9 +51,12 @@ struct TerminalDescription {
 };
 
 // Reads the description of the terminal on fd (TERM) into described. A read interrupted by a
-// signal is tried again. The description library's own copy is dropped again.
+// signal is tried again. The description library's own copy is dropped again. Call it before the
+// terminal is changed: where memory runs out inside the description library, which then
+// crashes, endShortOfMemory is called from the crash's signal handler (on the alternate stack)
+// and must end the process without returning, using only what a signal handler may.
 enum class DescriptionRead { Read, Missing, MemoryShort };
-DescriptionRead readTerminalDescription(int fd, TerminalDescription& described);
+DescriptionRead readTerminalDescription(int fd, TerminalDescription& described, void (*endShortOfMemory)());
 
 // cup for row and column (0-based), and ech for count cells, through the description library's
 // tiparm; the text lives in that library's buffer until the next call.

@@ -20,7 +20,10 @@ epoch=$(cat "$build/package/source-date-epoch")
 [ -n "$epoch" ] || fail "the package of $build was built without SOURCE_DATE_EPOCH"
 export SOURCE_DATE_EPOCH=$epoch
 
-scratch=$(mktemp -d)
+# The second tree lies inside the build folder, so that both trees are built under the same
+# conditions (a compiler cache that maps the folders of one file system alike, for one) and
+# the temporary folder holds nothing of it.
+scratch=$(mktemp -d "$build/reproducible.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR=$scratch/tmp
 mkdir "$TMPDIR"

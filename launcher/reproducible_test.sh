@@ -5,8 +5,7 @@
 #   reproducible_test.sh BUILD_DIR SOURCE_DIR   (skipped, exit 77, outside a git checkout)
 # The sources are the files git knows of as they stand in SOURCE_DIR (committed or not, and
 # new files not ignored), so that both trees build the same text. The other tree builds only
-# what the package holds, not the tests and benchmarks, and in the background of the other
-# tests (at a lower priority).
+# what the package holds, not the tests and benchmarks, while the other tests run.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -42,23 +41,26 @@ grep -E '^(CALC_[A-Z_]+|CMAKE_BUILD_TYPE|CMAKE_C(XX)?_COMPILER(_LAUNCHER)?|CMAKE
   sed -E 's/^([^:]+):UNINITIALIZED=/\1:STRING=/; s/^([^:]+):([A-Z]+)=(.*)$/set(\1 [==[\3]==] CACHE \2 "")/' >"$initial"
 grep -q '^set(CMAKE_BUILD_TYPE ' "$initial" || fail "no build type in $build/CMakeCache.txt"
 
+# The build folder keeps its name inside the source folder: the objects name the folders of
+# the headers they read relative to the source folder (./build-test/layers/...).
+second=$copy/$(basename "$build")
 log=$scratch/build.log
 {
-  cmake -C "$initial" -S "$copy" -B "$copy/build" -G Ninja -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON &&
-    nice cmake --build "$copy/build" -j "$(nproc)" --target calcmain monsetup calc_spooler calc_package_docs &&
-    cpack --config "$copy/build/CPackConfig.cmake" -B "$scratch/out"
+  cmake -C "$initial" -S "$copy" -B "$second" -G Ninja -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON &&
+    cmake --build "$second" -j "$(nproc)" --target calcmain monsetup calc_spooler calc_package_docs &&
+    cpack --config "$second/CPackConfig.cmake" -B "$scratch/out"
 } >"$log" 2>&1 || { tail -40 "$log" >&2; fail "the package of the second tree could not be built"; }
 
-second=$(ls "$scratch"/out/*.deb)
+other=$(ls "$scratch"/out/*.deb)
 sum_one=$(sha256sum <"$first" | cut -d' ' -f1)
-sum_two=$(sha256sum <"$second" | cut -d' ' -f1)
+sum_two=$(sha256sum <"$other" | cut -d' ' -f1)
 if [ "$sum_one" != "$sum_two" ]; then
   # Say which members differ, to start the search.
-  for deb in "$first" "$second"; do
+  for deb in "$first" "$other"; do
     mkdir -p "$scratch/x/$(basename "$(dirname "$deb")")" && dpkg-deb -R "$deb" "$scratch/x/$(basename "$(dirname "$deb")")"
   done
   diff -r "$scratch/x/package" "$scratch/x/out" >&2 || true
-  diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") >&2 || true
+  diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$other") >&2 || true
   fail "the two packages differ: $sum_one and $sum_two"
 fi
 echo "package reproducible: $(basename "$first") $sum_one from $build and from a copy in $copy (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"

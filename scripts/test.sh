@@ -49,10 +49,11 @@ tests_of() {  # tests_of STAGE LOG
 
 # Build folders of its own with every option stated, so that whatever the run command
 # (scripts/run.sh, in build/) left behind changes nothing here, and the other way round.
-test_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON -DCALC_HARDEN=ON)
-sanitize_options=(-DCMAKE_BUILD_TYPE=Debug
-  -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF)
+# Both precompile GoogleTest's header for the tests (CALC_TEST_PCH): they build from scratch.
+test_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON
+  -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON -DCALC_HARDEN=ON -DCALC_TEST_PCH=ON)
+sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF
+  -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON)
 configure_and_build() {  # configure_and_build FOLDER CMAKE-OPTIONS...
   local folder=$1
   shift

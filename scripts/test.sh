@@ -32,6 +32,7 @@ cleanup() {
   rmdir "$run_tmp" 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 # stage NAME COMMAND...: runs the command, keeping its wall and processor seconds.
 stage() {
@@ -42,7 +43,8 @@ stage() {
 }
 
 # The slowest tests: "STAGE NAME SECONDS" lines from ctest's and the fuzz stage's output.
-tests_of() {  # tests_of STAGE LOG
+tests_of() {  # tests_of STAGE LOG (a stage that did not run has no log)
+  [ -f "$2" ] || return 0
   sed -nE "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/$1 \1 \2/p" "$2"
   sed -nE "s/^fuzz: ([a-z_]+): .* \(([0-9]+\.?[0-9]*) s\)$/$1 fuzz_\1 \2/p" "$2"
 }

@@ -110,7 +110,7 @@ awk '{ printf "  %-14s %8.1f %8.1f %8.1f\n", $1, $2, $3, $4 }' "$logs/times"
 echo "  the whole command $(printf '%5d' $(($(date +%s) - began)))"
 echo "The ten slowest tests:"
 { tests_of test "$logs/test.log"; tests_of sanitize "$logs/sanitize.log"; tests_of fuzz "$logs/fuzz.log"; } |
-  sort -k3,3 -g -r | head -10 | awk '{ printf "  %8.2f s  %-9s %s\n", $3, $1, $2 }'
+  sort -k3,3 -g -r | awk 'NR <= 10 { printf "  %8.2f s  %-9s %s\n", $3, $1, $2 }'
 
 left=$(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
 if [ -n "$left" ]; then

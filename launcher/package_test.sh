@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# The Debian package: built from a build folder with cpack, then checked in one of three ways.
+# The Debian package: built once from a build folder with cpack, then checked in one of
+# three ways.
+#   package_test.sh BUILD_DIR SOURCE_DIR build      cpack makes BUILD_DIR/package/*.deb, the
+#                                                   package every other mode checks, with its
+#                                                   archive times from the commit's date
 #   package_test.sh BUILD_DIR SOURCE_DIR contents   every file, the control fields and the
-#                                                   dependencies; the programs run from the
-#                                                   unpacked tree, started in an empty folder
-#   package_test.sh BUILD_DIR SOURCE_DIR lintian    lintian finds no error and no warning
+#                                                   dependencies; the manual pages' synopses;
+#                                                   the programs run from the unpacked tree,
+#                                                   started in an empty folder
+#   package_test.sh BUILD_DIR SOURCE_DIR lintian    lintian --pedantic -I finds no error, no
+#                                                   warning and no hardening tag
 #   package_test.sh BUILD_DIR SOURCE_DIR install    dpkg -i, run, dpkg -r, dpkg -P; as root and
 #                                                   only when nothing of the package is on the
 #                                                   system, else skipped (exit 77)
+# Whatever the tools write into the temporary folder (lintian's and cpack's among them) goes
+# into a scratch folder of the test's own and goes with it.
 set -euo pipefail
 # Checked first, before any folder is entered: the install round trip is root's alone.
 if [ "${3:-}" = install ] && [ "$(id -u)" -ne 0 ]; then
@@ -17,6 +25,8 @@ build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 mode=${3:-contents}
 scratch=$(mktemp -d)
+export TMPDIR=$scratch/tmp
+mkdir "$TMPDIR"
 installed=""
 cleanup() {
   # Only a package this test installed is taken off again.
@@ -34,6 +44,7 @@ files=(
   usr/share/vortellibus/profasc usr/share/vortellibus/CHARTASC usr/share/vortellibus/EVALASC
   usr/share/man/man1/calcmain.1.gz usr/share/man/man1/monsetup.1.gz
   usr/share/doc/vortellibus/copyright usr/share/doc/vortellibus/changelog.gz
+  usr/share/lintian/overrides/vortellibus
 )
 
 if [ "$mode" = install ]; then
@@ -45,24 +56,42 @@ if [ "$mode" = install ]; then
   done
 fi
 
-if ! cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  fail "cpack could not build the package"
+package=$build/package
+if [ "$mode" = build ]; then
+  # Same commit, same archive times: the commit's date where there is one.
+  if commit_time=$(git -C "$source" log -1 --format=%ct HEAD 2>/dev/null) && [ -n "$commit_time" ]; then
+    export SOURCE_DATE_EPOCH=$commit_time
+  fi
+  rm -rf "$package"
+  if ! cpack --config "$build/CPackConfig.cmake" -B "$package" >"$scratch/cpack.log" 2>&1; then
+    cat "$scratch/cpack.log" >&2
+    fail "cpack could not build the package"
+  fi
+  # Only the package stays: cpack's working folder is not needed by the checks.
+  rm -rf "$package/_CPack_Packages"
+  echo "${SOURCE_DATE_EPOCH:-}" >"$package/source-date-epoch"
+  echo "package built: $(cd "$package" && ls ./*.deb) (SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-unset})"
+  exit 0
 fi
-debs=("$scratch"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
+debs=("$package"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $package (built by the package_build test), found: ${debs[*]}"
 deb=${debs[0]}
 version=$(dpkg-deb -f "$deb" Version)
 
 case "$mode" in
 lintian)
-  # Any error or warning fails; an override would need its reason beside it.
-  if ! lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.log" 2>&1; then
+  # Any error or warning fails, and so does any hardening tag at whatever level: the
+  # programs and the printing module are built with every hardening flag. The overrides the
+  # package carries (usr/share/lintian/overrides, each with its reason) are shown too.
+  if ! lintian --pedantic -I --show-overrides --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1; then
     cat "$scratch/lintian.log" >&2
     fail "lintian reports an error or a warning"
   fi
   cat "$scratch/lintian.log"
-  echo "package lintian: clean ($(basename "$deb"))"
+  if grep -E '^[EWIPX]: [^ ]+: hardening-' "$scratch/lintian.log" >&2; then
+    fail "lintian reports a hardening tag"
+  fi
+  echo "package lintian: clean, no hardening tag ($(basename "$deb"))"
   exit 0
   ;;
 install)
@@ -128,6 +157,17 @@ for gz in usr/share/man/man1/calcmain.1.gz usr/share/man/man1/monsetup.1.gz usr/
 done
 cmp -s <(gzip -dc "$root/usr/share/man/man1/calcmain.1.gz") "$source/doc/calcmain.1" || fail "calcmain.1.gz"
 cmp -s <(gzip -dc "$root/usr/share/man/man1/monsetup.1.gz") "$source/doc/monsetup.1" || fail "monsetup.1.gz"
+# Each manual page's synopsis names every option its OPTIONS section describes.
+section() {  # section NAME PAGE: the lines of the page's section NAME
+  awk -v name="$1" '/^\.SH / { inside = ($2 == name) ; next } inside' "$2"
+}
+options_in() { grep -oE '\\-\\-[a-z]+(\\-[a-z]+)*' | tr -d '\\' | sort -u; }
+for page in calcmain monsetup; do
+  described=$(section OPTIONS "$source/doc/$page.1" | options_in)
+  [ -n "$described" ] || fail "doc/$page.1 describes no option"
+  missing=$(comm -23 <(echo "$described") <(section SYNOPSIS "$source/doc/$page.1" | options_in))
+  [ -z "$missing" ] || fail "the synopsis of doc/$page.1 leaves out: $(echo $missing)"
+done
 first=$(gzip -dc "$root/usr/share/doc/vortellibus/changelog.gz" | head -1)
 [ "$first" = "vortellibus ($version) unstable; urgency=medium" ] || fail "changelog starts: $first"
 head -1 "$root/usr/share/doc/vortellibus/copyright" |

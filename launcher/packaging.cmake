@@ -30,6 +30,9 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/calcmain.1.gz ${PROJECT_BINARY_DIR}/doc/
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz ${PROJECT_SOURCE_DIR}/launcher/debian/copyright
   DESTINATION ${CALC_PACKAGE_DOC_DIR})
+# What lintian is told, each with its reason beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/launcher/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CALC_PACKAGE_NAME})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${CALC_PACKAGE_NAME})

@@ -71,8 +71,10 @@ for target in "${targets[@]}"; do
   # One key-stream run is at most 1024 keys after its set-up byte.
   [ "$target" = key_stream ] && options+=(-max_len=1025)
   log="$logs/$target.log"
+  started=$EPOCHREALTIME
   if "${runner[@]}" build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
-    echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)"
+    took=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+    echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1) ($took s)"
   else
     echo "fuzz: $target FAILED; log $log, input in $artifacts/:" >&2
     grep -E 'ERROR|SUMMARY|invariant|Test unit written' "$log" >&2 || tail -20 "$log" >&2

@@ -1,25 +1,125 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, the same way on every run: the normal build (with the
-# Debian package: its contents, lintian, a reproducible build from two clones and, as root,
-# the install round trip), the sanitizer build, and the fuzz targets on their kept inputs and
-# a fixed number of runs from a fixed seed. Open-ended fuzzing is scripts/fuzz.sh's alone.
+# Debian package: its contents, lintian, the same package from another tree and, as root, the
+# install round trip), the sanitizer build, and the fuzz targets on their kept inputs and a
+# fixed number of runs from a fixed seed. Open-ended fuzzing is scripts/fuzz.sh's alone.
+#
+# Once the normal build is built, its tests run while the sanitizer build and the fuzz stage
+# build (and the fuzz stage runs) beside them at a lower priority (nice), so that the tests'
+# waits are filled and the tests keep the processor when they need it; the sanitizer build's
+# tests follow. It ends with the time of each stage, the ten slowest tests of all stages, and
+# a check that nothing was left in the temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh test
 jobs=$(nproc)
+began=$(date +%s)
+
+# Every stage's temporary files go into a folder of this run's, which must be empty at the
+# end. As root it is what /tmp is (root's, everyone may add, each removes only their own),
+# since some tests hand it to other users; otherwise the user's own.
+tmp_parent=${TMPDIR:-/tmp}
+run_tmp=$(mktemp -d "$tmp_parent/calc-test.XXXXXX")
+if [ "$(id -u)" -eq 0 ]; then chmod 1777 "$run_tmp"; fi
+export TMPDIR=$run_tmp
+logs=$(mktemp -d "$tmp_parent/calc-test-logs.XXXXXX")
+background=()
+cleanup() {
+  local pid
+  for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  rm -rf "$logs"
+  rmdir "$run_tmp" 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# stage NAME COMMAND...: runs the command, keeping its wall and processor seconds.
+stage() {
+  local name=$1 TIMEFORMAT
+  shift
+  TIMEFORMAT="$name %R %U %S"
+  { time "$@" 2>&3 ; } 3>&2 2>>"$logs/times"
+}
+
+# The slowest tests: "STAGE NAME SECONDS" lines from ctest's and the fuzz stage's output.
+tests_of() {  # tests_of STAGE LOG (a stage that did not run has no log)
+  [ -f "$2" ] || return 0
+  sed -nE "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/$1 \1 \2/p" "$2"
+  sed -nE "s/^fuzz: ([a-z_]+): .* \(([0-9]+\.?[0-9]*) s\)$/$1 fuzz_\1 \2/p" "$2"
+}
 
 # Build folders of its own with every option stated, so that whatever the run command
 # (scripts/run.sh, in build/) left behind changes nothing here, and the other way round.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON
-cmake --build build-test -j "$jobs"
-ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs"
+# Both precompile GoogleTest's header for the tests (CALC_TEST_PCH): they build from scratch.
+test_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON
+  -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON -DCALC_HARDEN=ON -DCALC_TEST_PCH=ON)
+sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF
+  -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON)
+configure_and_build() {  # configure_and_build FOLDER CMAKE-OPTIONS...
+  local folder=$1
+  shift
+  cmake -S . -B "$folder" -G Ninja "$@" && cmake --build "$folder" -j "$jobs"
+}
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|package'
+stage build-test configure_and_build build-test "${test_options[@]}"
 
-# The fuzz targets: every kept input, then a fixed number of runs from a fixed seed.
-scripts/fuzz.sh --fixed
+# While the normal build's tests run, the sanitizer build builds and the fuzz stage builds and
+# runs, each in a process group of its own at a lower priority, its output kept until it
+# ends. The sanitizer build's tests (all but the end-to-end and package ones) run after the
+# normal build's, so that neither's deadlines meet the other's load.
+set -m
+(
+  renice -n 10 "$BASHPID" >/dev/null
+  stage build-sanitize configure_and_build build-sanitize "${sanitize_options[@]}"
+) >"$logs/build-sanitize.log" 2>&1 &
+background+=($!)
+(
+  renice -n 10 "$BASHPID" >/dev/null
+  stage fuzz scripts/fuzz.sh --fixed
+) >"$logs/fuzz.log" 2>&1 &
+background+=($!)
+set +m
+
+status=0
+stage test ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs" 2>&1 |
+  tee "$logs/test.log" || status=1
+
+# ended NAME: waits for the next background stage and shows its output.
+ended() {
+  local pid=${background[0]} ok=0
+  background=("${background[@]:1}")
+  wait "$pid" || ok=1
+  echo
+  echo "=== $1 ==="
+  cat "$logs/$1.log"
+  return "$ok"
+}
+if ended build-sanitize; then
+  stage sanitize ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" -LE 'e2e|package' 2>&1 |
+    tee "$logs/sanitize.log" || status=1
+else
+  status=1
+fi
+ended fuzz || status=1
+
+echo
+echo "Stages, in seconds (build-sanitize and fuzz ran beside test):"
+echo "  stage              wall     user   system"
+awk '{ printf "  %-14s %8.1f %8.1f %8.1f\n", $1, $2, $3, $4 }' "$logs/times"
+echo "  the whole command $(printf '%5d' $(($(date +%s) - began)))"
+echo "The ten slowest tests:"
+{ tests_of test "$logs/test.log"; tests_of sanitize "$logs/sanitize.log"; tests_of fuzz "$logs/fuzz.log"; } |
+  sort -k3,3 -g -r | awk 'NR <= 10 { printf "  %8.2f s  %-9s %s\n", $3, $1, $2 }'
+
+left=$(find "$run_tmp" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+if [ -n "$left" ]; then
+  echo "FAIL: the tests left in the temporary folder:" $left >&2
+  find "$run_tmp" -mindepth 1 -maxdepth 1 -exec rm -rf {} + 2>/dev/null || true
+  status=1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "test: FAILED (see above)" >&2
+  exit "$status"
+fi
+echo "test: every stage passed"

@@ -50,7 +50,7 @@ constexpr PageText Page3[] = {
     {7, 1, "Enter number 2 and goto the Multiply section. Enter the Total to multiply using decimal point such as 75.00 and press <ENTER>. Enter percentage to multiply by, using a decimal number such as .06 (Six Percent) and press <ENTER>."},
     {11, 1, "The answer will show as 4.50 total. Enter number 3 from the Sub Menu and return to the Add/Subtract section. Press the <ENTER> key to save the Total that is    still showing, and add the Tax or subtract the Discount."},
     {16, 1, "*PRINT ADDING MACHINE TAPE (USE REGULAR COMPUTER PAPER)"},
-    {18, 1, "After using the  /  to total out your entries, enter number 5 from the sub menu. You will have an option to Label your tape and it will be Dated automatically.  Prints 60 entries w/Total in five columns accross."},
+    {18, 1, "After using the  /  to total out your entries, enter number 5 from the sub menu. You will have an option to Label your tape and it will be Dated automatically.  Prints 60 entries w/Total in five columns across."},
 };
 constexpr std::string_view Page3Key = " PRESS ANY KEY TO RETURN ";
 void showPage(Session& s, std::span<const PageText> texts, std::string_view keyLine) {

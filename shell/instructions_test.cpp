@@ -39,6 +39,7 @@ TEST(InstructionsTest, PageThreeKeepsRowsThreeAndFourBlank) {
     EXPECT_TRUE(t.row(5).ends_with("Sales    ")) << t.row(5);
     EXPECT_EQ(t.row(6).substr(0, 4), "Tax ");
     EXPECT_EQ(t.row(16).substr(0, 20), "*PRINT ADDING MACHIN");
+    EXPECT_EQ(t.row(21).substr(0, 51), " Prints 60 entries w/Total in five columns across. ");
     EXPECT_EQ(t.row(23).substr(0, 26), " PRESS ANY KEY TO RETURN  ");
     EXPECT_EQ(t.row(24), blank());
 }

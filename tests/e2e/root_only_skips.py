@@ -20,7 +20,8 @@ HANG = 120
 
 
 def root_tests(ctest, build):
-    shown = subprocess.run([ctest, "--test-dir", build, "--show-only=json-v1", "-L", "^root$"],
+    # Without the fixtures ctest would add for them (the package they check, for one).
+    shown = subprocess.run([ctest, "--test-dir", build, "--show-only=json-v1", "-L", "^root$", "-FA", ".*"],
                            capture_output=True, check=True, timeout=HANG)
     return json.loads(shown.stdout)["tests"]
 

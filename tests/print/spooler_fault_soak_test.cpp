@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <cstdlib>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -47,8 +48,15 @@ constexpr std::string_view Message = "PRINTER NOT READY!     PRESS ANY KEY WHEN 
 const std::string SubMenu = "1.CLR/ADD  2.MULTIPLY  3.DIVIDE  4.MAIN MENU  5.PRINT TAPE";
 const std::string Label = "WEEK 12, TILL 3";
 
-// How often each condition is met in one run.
-constexpr int Repetitions = 100;
+// How often each condition is met in one run: a hundred, unless CALC_FAULT_REPETITIONS says
+// otherwise (the run under valgrind meets each once: its leak check at the end needs no more,
+// and the sanitizer build's run keeps the hundred).
+int repetitions() {
+    const char* told = std::getenv("CALC_FAULT_REPETITIONS");
+    if (told == nullptr || *told == '\0') return 100;
+    const int n = std::atoi(told);
+    return n > 0 ? n : 100;
+}
 // Repetitions before the heap is first measured: libcups fills its caches on first use.
 constexpr int WarmUp = 10;
 
@@ -214,15 +222,16 @@ protected:
 
 TEST_P(PrinterFaultSoakTest, EveryPrintoutGivesTheCodeAndThePrinterWorksOnceRight) {
     const Case& c = GetParam();
-    const int n = Repetitions;
+    const int n = repetitions();
+    const int warmUp = std::min(WarmUp, n);
     const bool fails = c.checkCode != 0 || c.submitCode != 0;
     const std::string printout = expectedPrintout();
     meetCondition(c.condition);
 
     const std::string sent = c.checkCode == 0 ? printout : "";  // a printout refused at its check sends nothing
-    printFromSubMenu(WarmUp, fails, sent);
+    printFromSubMenu(warmUp, fails, sent);
     const std::size_t heapAfterWarmUp = heapInUse();
-    printFromSubMenu(n - WarmUp, fails, sent);
+    printFromSubMenu(n - warmUp, fails, sent);
     const std::size_t heapAfterAll = heapInUse();
 
     const std::map<int, int> allOf = {{c.checkCode, n}};
@@ -235,8 +244,10 @@ TEST_P(PrinterFaultSoakTest, EveryPrintoutGivesTheCodeAndThePrinterWorksOnceRigh
     EXPECT_EQ(desk.current, Screen::TapeSubMenu);
     EXPECT_EQ(row(23), "   WHAT NUMBER     " + SubMenu + "   ");
     EXPECT_EQ(desk.adding.tapeTotal, 31111.08);
-    EXPECT_LE(heapAfterAll, heapAfterWarmUp + heapSlack())
-        << "the heap grew by " << heapAfterAll - heapAfterWarmUp << " bytes over " << n - WarmUp << " printouts";
+    if (n > warmUp) {
+        EXPECT_LE(heapAfterAll, heapAfterWarmUp + heapSlack())
+            << "the heap grew by " << heapAfterAll - heapAfterWarmUp << " bytes over " << n - warmUp << " printouts";
+    }
 
     putRight(c.condition);
     printFromSubMenu(1, false, printout);

@@ -61,6 +61,20 @@ struct SystemCalls {
     DIR* (*openListing)(int fd);  // fdopendir
     dirent* (*readListing)(DIR* listing);
     int (*closeListing)(DIR* listing);
+    DIR* (*openNamedListing)(const char* path);  // opendir
+    // A folder's entries read straight from its descriptor (getdents64, safe in a signal
+    // handler), from where its position was put (lseek).
+    ssize_t (*readEntries)(int fd, void* buffer, std::size_t size);
+    off_t (*seek)(int fd, off_t at, int whence);
+    ssize_t (*readlinkat)(int folder, const char* name, char* buffer, std::size_t size);
+    // Child processes and the pipes to them.
+    int (*pipe)(int ends[2], int flags);  // pipe2
+    pid_t (*fork)();
+    pid_t (*waitpid)(pid_t process, int* status, int options);
+    int (*duplicate)(int fd, int to);  // dup2
+    // The terminal's size and waiting input (ioctl), and dropping its type-ahead (tcflush).
+    int (*control)(int fd, unsigned long request, void* argument);
+    int (*discardInput)(int fd, int queue);
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

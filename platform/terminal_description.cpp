@@ -1,5 +1,6 @@
 #include "platform/terminal_description.hpp"
 #include "platform/key_map.hpp"
+#include "platform/system_calls.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +97,7 @@ void readInsertOne(TerminalDescription& d) {
 
 int outputSpeed(int fd) {
     termios modes{};
-    if (tcgetattr(fd, &modes) != 0) return 0;
+    if (systemCalls().getModes(fd, &modes) != 0) return 0;
     static constexpr std::pair<speed_t, int> Speeds[] = {
         {B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},   {B200, 200},
         {B300, 300},     {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400}, {B4800, 4800},
@@ -150,7 +151,7 @@ DescriptionRead readDescription(int fd, TerminalDescription& d) {
 // as it is: only when the child comes through does this process read it too; a child that
 // crashed says that memory is short. The child writes nothing and changes nothing.
 bool readingSurvives(int fd, TerminalDescription& scratch) {
-    const pid_t pid = fork();
+    const pid_t pid = systemCalls().fork();
     if (pid < 0) return false;
     if (pid == 0) {
         sigset_t all;
@@ -161,7 +162,7 @@ bool readingSurvives(int fd, TerminalDescription& scratch) {
         _exit(0);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    while (systemCalls().waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return false;
     }
     return WIFEXITED(status);

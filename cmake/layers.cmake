@@ -79,7 +79,7 @@ set(CALC_SEAM_CALLS
   renameat2 unlinkat faccessat fstatvfs fstatvfs64 flock mkdirat
   pread pread64 __pread_chk __pread64_chk readlink __readlink_chk kill execv ttyname_r
   __ttyname_r_chk fdopendir readdir readdir64 closedir opendir getdents64 lseek lseek64
-  readlinkat __readlinkat_chk pipe2 fork waitpid dup2 ioctl tcflush)
+  readlinkat __readlinkat_chk pipe2 fork waitpid dup2 ioctl tcflush memfd_create)
 
 # The nm that reads the line of a call from an object's debug information (nm -l): the
 # binutils one, which reads the objects of GCC and clang alike; llvm-nm has no -l.

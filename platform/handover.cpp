@@ -4,7 +4,6 @@
 #include "platform/system_calls.hpp"
 
 #include <dirent.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +103,7 @@ bool isHandoverFile(int dirFd, const char* entry) {
 
 Handover::Handover(const ScreenBuffer& screen, const std::optional<termios>& modes) {
     // Without MFD_CLOEXEC: the file is meant to survive exec.
-    fd_ = ::memfd_create(FileName, 0);
+    fd_ = systemCalls().memoryFile(FileName, 0);
     if (fd_ < 0) return;
     const Bytes bytes = encode(screen, modes);
     // An in-memory file is never busy for long: a second is plenty.

@@ -128,6 +128,22 @@ TEST(HandoverTest, AHandoverThatCannotBeReadIsNotReceived) {
     EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 0 : 1; }), 0);
 }
 
+// Without its in-memory file there is nothing to hand over: the next program starts on its own.
+TEST(HandoverTest, AHandoverWithoutItsFileIsNotReady) {
+    {
+        ReplacedCalls replaced;
+        replaced.calls().memoryFile = [](const char*, unsigned) {
+            errno = EMFILE;
+            return -1;
+        };
+        const Handover handover(sampleScreen());
+        EXPECT_FALSE(handover.ready());
+        EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 1 : 0; }), 0);
+    }
+    const Handover handover(sampleScreen());
+    EXPECT_TRUE(handover.ready());
+}
+
 TEST(HandoverTest, TheModesFoundBeforeTheFirstProgramChangedThemAreTheOnesPutBack) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(master, 0);

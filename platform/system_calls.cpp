@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -61,6 +62,7 @@ constexpr SystemCalls Real{
         [](int fd, int to) { return ::dup2(fd, to); },
         [](int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); },
         [](int fd, int queue) { return ::tcflush(fd, queue); },
+        [](const char* name, unsigned flags) { return ::memfd_create(name, flags); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

@@ -25,9 +25,11 @@ enum class Delivery {
     Gone,  // the descriptor is gone (hung up, or it took nothing for the whole patience)
 };
 
-// The system calls whose failures the platform has to survive: the terminal's output and modes
-// and the files go through these, so that a test can put a failing call in a real one's place
-// (testsupport/failing_calls.hpp) and see how the rest copes.
+// The system calls whose failures the platform has to survive: the terminal's output and modes,
+// the files, the child processes and the hand-over go through these, so that a test can put a
+// failing call in a real one's place (testsupport/failing_calls.hpp) and see how the rest copes.
+// Only system_calls.cpp calls them itself (the layer check holds the rest of the platform to it,
+// from the list in cmake/layers.cmake, kept in step with this table).
 struct SystemCalls {
     ssize_t (*write)(int fd, const void* buffer, std::size_t size);
     int (*poll)(pollfd* fds, nfds_t count, int timeoutMs);
@@ -75,6 +77,7 @@ struct SystemCalls {
     // The terminal's size and waiting input (ioctl), and dropping its type-ahead (tcflush).
     int (*control)(int fd, unsigned long request, void* argument);
     int (*discardInput)(int fd, int queue);
+    int (*memoryFile)(const char* name, unsigned flags);  // memfd_create
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

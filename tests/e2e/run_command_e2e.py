@@ -632,7 +632,7 @@ def folders_held(tree):
         fail("the folder held holds %r" % os.listdir(moved))
     rolls = [n for n in os.listdir(moved) if n.startswith("tapes-")]
     kept = read_file(os.path.join(moved, rolls[0])).decode("ascii", "replace") if len(rolls) == 1 else ""
-    if "PRINTED: AFTER" not in kept or "TAPE 2 " not in kept or "42.00" not in kept:
+    if not re.search(r"PRINTED \d\d-\d\d-\d{4}: AFTER\n", kept) or "TAPE 2 " not in kept or "42.00" not in kept:
         fail("the roll held does not hold the new tape: %r" % kept[-300:])
     if "calcmain: 2 printouts filed in %s\r\n" % moved not in stderr_text(t):
         fail("the closing note does not name the folder held: %r" % stderr_text(t)[-300:])

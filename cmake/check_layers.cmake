@@ -17,6 +17,8 @@
 #     system's terminal, printing, process or file headers (LAYER_DENIED_HEADERS).
 # Then the object of such a blind file is read with nm -u: it may not call the C library's
 # file, process and environment functions (LAYER_DENIED_CALLS); formatting stays allowed.
+# The object of a production file of platform/ other than the seam's own (LAYER_SEAM_FILE) may
+# not call the system functions the seam covers (LAYER_SEAM_CALLS): it goes through the seam.
 #
 # Each breach is printed as "layer breach: <file>:<line>: ...", the object is removed and the
 # compile fails. The line of a breaching include is found by preprocessing the source once more
@@ -293,8 +295,9 @@ if(found)
   endforeach()
 endif()
 
-# The calls of a blind file's object: nm -u lists the functions it needs from elsewhere.
-if(result EQUAL 0 AND source_blind)
+# The calls of the object that lie in `denied`, each as a breach line ending in `why`: nm -u
+# lists the functions it needs from elsewhere.
+function(refused_calls denied why out)
   execute_process(COMMAND ${LAYER_NM} -u "${object}" OUTPUT_VARIABLE needed RESULT_VARIABLE read)
   if(NOT read EQUAL 0)
     message(FATAL_ERROR "${LAYER_NM} cannot read ${object}")
@@ -303,10 +306,11 @@ if(result EQUAL 0 AND source_blind)
   set(refused "")
   foreach(symbol IN LISTS needed)
     string(SUBSTRING "${symbol}" 2 -1 symbol)
-    if(symbol IN_LIST LAYER_DENIED_CALLS)
+    if(symbol IN_LIST denied)
       list(APPEND refused "${symbol}")
     endif()
   endforeach()
+  set(lines "")
   if(refused)
     # The line of each call, where the object has debug information.
     set(placed "")
@@ -336,12 +340,32 @@ if(result EQUAL 0 AND source_blind)
           file(REAL_PATH "${file}" file)
           shown_path("${file}" shown_file)
         endif()
-        set(file "${shown_file}")
-        set(where "${file}:${number}")
+        set(where "${shown_file}:${number}")
       endif()
-      string(APPEND breaches "layer breach: ${where}: ${LAYER_TARGET} may not call ${symbol}: a C library call of the file, process or environment kind, kept out of the model, the desk and the screen families\n")
+      string(APPEND lines "layer breach: ${where}: ${LAYER_TARGET} may not call ${symbol}: ${why}\n")
     endforeach()
   endif()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# A blind file's object may not call the C library's file, process or environment functions.
+if(result EQUAL 0 AND source_blind)
+  refused_calls("${LAYER_DENIED_CALLS}"
+    "a C library call of the file, process or environment kind, kept out of the model, the desk and the screen families"
+    lines)
+  string(APPEND breaches "${lines}")
+endif()
+
+# An object of the platform other than the seam's own file makes the system calls the seam
+# covers through systemCalls(), so that a test can put a failing call in any of their places.
+shown_path("${source_real}" source_shown)
+get_filename_component(source_name "${source_real}" NAME)
+if(result EQUAL 0 AND LAYER_SEAM_HELD AND NOT source_shown STREQUAL LAYER_SEAM_FILE
+    AND NOT source_name MATCHES "_test\\.cpp$")
+  refused_calls("${LAYER_SEAM_CALLS}"
+    "a system call of the seam, made through systemCalls() outside ${LAYER_SEAM_FILE}"
+    lines)
+  string(APPEND breaches "${lines}")
 endif()
 
 string(APPEND breaches "${hidden}")

@@ -66,6 +66,21 @@ set(CALC_DENIED_CALLS
   # the environment
   getenv secure_getenv __secure_getenv setenv unsetenv putenv clearenv environ __environ)
 
+# The system calls of the platform's seam (platform/system_calls.cpp, the table `SystemCalls`
+# reached through systemCalls()): one name or more for each of its members, with their 64-bit
+# and checked forms, in the order of the table. Only the seam's own file calls them; every
+# other object of the platform goes through the table, so that a test can put a failing call in
+# any real one's place.
+set(CALC_SEAM_FILE platform/system_calls.cpp)
+set(CALC_SEAM_CALLS
+  write poll __poll_chk open open64 __open_2 __open64_2 stat stat64 __xstat __xstat64
+  fstat fstat64 __fxstat __fxstat64 fcntl fcntl64 read __read_chk ftruncate ftruncate64 fsync
+  close rename unlink linkat tcsetattr tcgetattr openat openat64 __openat_2 __openat64_2
+  renameat2 unlinkat faccessat fstatvfs fstatvfs64 flock mkdirat
+  pread pread64 __pread_chk __pread64_chk readlink __readlink_chk kill execv ttyname_r
+  __ttyname_r_chk fdopendir readdir readdir64 closedir opendir getdents64 lseek lseek64
+  readlinkat __readlinkat_chk pipe2 fork waitpid dup2 ioctl tcflush memfd_create)
+
 # The nm that reads the line of a call from an object's debug information (nm -l): the
 # binutils one, which reads the objects of GCC and clang alike; llvm-nm has no -l.
 find_program(CALC_NM_LINES NAMES nm gnm DOC "nm with -l, for the line of a refused call")
@@ -77,6 +92,27 @@ set(CALC_TEST_FOLDERS testsupport tests)
 # doubles, the benchmarks, the fuzz targets); every other target is production.
 function(calc_test_code)
   set_property(TARGET ${ARGN} PROPERTY CALC_TEST_CODE TRUE)
+endfunction()
+
+# calc_seam_exempt(target...): production targets of platform/ that may call the system
+# themselves, as they cannot reach the seam (a module loaded apart, linking nothing of ours).
+function(calc_seam_exempt)
+  set_property(TARGET ${ARGN} PROPERTY CALC_SEAM_EXEMPT TRUE)
+endfunction()
+
+# True when the target's objects are held to the seam: production code defined in platform/
+# (or a breach test marked so), not exempt.
+function(calc_is_seam_held target test_code out)
+  get_target_property(marked ${target} CALC_SEAM_HELD)
+  get_target_property(exempt ${target} CALC_SEAM_EXEMPT)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source_dir})
+  string(REGEX MATCH "^[^/]+" folder "${relative}")
+  if(NOT test_code AND NOT exempt AND (marked OR folder STREQUAL "platform"))
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # True when the target is test code: marked so, or defined in a folder of test code.
@@ -107,6 +143,7 @@ function(calc_layer_check target)
     endif()
   endforeach()
   calc_is_test_code(${target} test_code)
+  calc_is_seam_held(${target} ${test_code} seam_held)
   set(input ${CMAKE_BINARY_DIR}/layers/checks/${target}.layers.cmake)
   string(CONCAT rules
     "set(LAYER_TARGET \"${target}\")\n"
@@ -119,6 +156,9 @@ function(calc_layer_check target)
     "set(LAYER_BLIND_FOLDERS \"${CALC_BLIND_LAYERS}\")\n"
     "set(LAYER_DENIED_HEADERS [==[${CALC_DENIED_HEADERS}]==])\n"
     "set(LAYER_DENIED_CALLS \"${CALC_DENIED_CALLS}\")\n"
+    "set(LAYER_SEAM_HELD ${seam_held})\n"
+    "set(LAYER_SEAM_FILE \"${CALC_SEAM_FILE}\")\n"
+    "set(LAYER_SEAM_CALLS \"${CALC_SEAM_CALLS}\")\n"
     "set(LAYER_NM \"${CMAKE_NM}\")\n"
     "set(LAYER_NM_LINES \"${CALC_NM_LINES}\")\n")
   # Written only when it changes, so that configuring again recompiles nothing.
@@ -187,11 +227,12 @@ function(calc_layer_checks)
   endwhile()
 endfunction()
 
-# calc_layer_breach(name source [TEST] folder...): a test that the source, which breaks its
+# calc_layer_breach(name source [TEST|SEAM] folder...): a test that the source, which breaks its
 # layer on the line marked "// the breach" (an include its view may not use, or a call the blind
 # layers may not make), is refused by the layer check, together with its control: the same
 # source without that line builds in the same view, so nothing but the breach can fail the
-# first build. With TEST the two targets are test code; else they are production.
+# first build. With TEST the two targets are test code; else they are production. With SEAM
+# they are held to the platform's seam, as the production code of platform/ is.
 function(calc_layer_breach name source)
   if(NOT CALC_TESTS)
     return()
@@ -201,6 +242,11 @@ function(calc_layer_breach name source)
   if("TEST" IN_LIST view)
     list(REMOVE_ITEM view TEST)
     set(test_code TRUE)
+  endif()
+  set(seam FALSE)
+  if("SEAM" IN_LIST view)
+    list(REMOVE_ITEM view SEAM)
+    set(seam TRUE)
   endif()
   file(STRINGS ${source} lines)
   set(control_source ${CMAKE_BINARY_DIR}/layers/controls/${name}.cpp)
@@ -228,6 +274,9 @@ function(calc_layer_breach name source)
     target_compile_options(${target} PRIVATE -g)
     if(test_code)
       calc_test_code(${target})
+    endif()
+    if(seam)
+      set_property(TARGET ${target} PROPERTY CALC_SEAM_HELD TRUE)
     endif()
   endforeach()
   file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})

@@ -4,7 +4,6 @@
 #include "platform/system_calls.hpp"
 
 #include <dirent.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,12 +79,12 @@ std::optional<Received> decode(const Bytes& b) {
 // Reads the whole file from its start; nothing unless it is exactly one screen.
 std::optional<Received> readScreen(int fd) {
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(FileSize)) return std::nullopt;
+    if (systemCalls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(FileSize)) return std::nullopt;
     Bytes b{};
     std::size_t got = 0;
     int busy = 0;
     while (got < b.size()) {
-        const ssize_t n = ::pread(fd, b.data() + got, b.size() - got, static_cast<off_t>(got));
+        const ssize_t n = systemCalls().pread(fd, b.data() + got, b.size() - got, static_cast<off_t>(got));
         if (n < 0 && (errno == EINTR || errno == EAGAIN) && ++busy < 100) continue;
         if (n <= 0) return std::nullopt;
         got += static_cast<std::size_t>(n);
@@ -95,7 +94,7 @@ std::optional<Received> readScreen(int fd) {
 
 bool isHandoverFile(int dirFd, const char* entry) {
     char target[256];
-    const ssize_t n = ::readlinkat(dirFd, entry, target, sizeof target - 1);
+    const ssize_t n = systemCalls().readlinkat(dirFd, entry, target, sizeof target - 1);
     if (n <= 0) return false;
     return std::string_view(target, static_cast<std::size_t>(n)).starts_with(LinkPrefix);
 }
@@ -104,37 +103,37 @@ bool isHandoverFile(int dirFd, const char* entry) {
 
 Handover::Handover(const ScreenBuffer& screen, const std::optional<termios>& modes) {
     // Without MFD_CLOEXEC: the file is meant to survive exec.
-    fd_ = ::memfd_create(FileName, 0);
+    fd_ = systemCalls().memoryFile(FileName, 0);
     if (fd_ < 0) return;
     const Bytes bytes = encode(screen, modes);
     // An in-memory file is never busy for long: a second is plenty.
     if (writeAll(fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1000) != Delivery::Whole) {
-        ::close(fd_);
+        systemCalls().close(fd_);
         fd_ = -1;
     }
 }
 
 Handover::~Handover() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) systemCalls().close(fd_);
 }
 
 std::optional<ScreenBuffer> receiveHandover() {
     DIR* dir = nullptr;
     for (int tries = 0; dir == nullptr && tries < 100; ++tries) {
-        dir = ::opendir("/proc/self/fd");
+        dir = systemCalls().openNamedListing("/proc/self/fd");
         if (dir == nullptr && errno != EINTR && errno != EAGAIN) break;
     }
     if (dir == nullptr) return std::nullopt;
     const int dirFd = ::dirfd(dir);
     std::optional<Received> received;
-    while (const dirent* e = ::readdir(dir)) {
+    while (const dirent* e = systemCalls().readListing(dir)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
         const int fd = std::atoi(e->d_name);
         if (fd == dirFd || !isHandoverFile(dirFd, e->d_name)) continue;
         if (!received) received = readScreen(fd);
-        ::close(fd);  // the file is ours: taken whether or not it could be read
+        systemCalls().close(fd);  // the file is ours: taken whether or not it could be read
     }
-    ::closedir(dir);
+    systemCalls().closeListing(dir);
     if (!received) return std::nullopt;
     if (received->modes) useTerminalModesFound(*received->modes);
     return received->screen;

@@ -1,5 +1,6 @@
 #include "platform/handover.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "platform/terminal_guard.hpp"
+#include "testsupport/failing_calls.hpp"
 
 namespace calc {
 namespace {
@@ -72,6 +75,73 @@ TEST(HandoverTest, ACursorOffTheScreenIsRefused) {
     s.row = 26;
     const Handover handover(s);
     EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 1 : 0; }), 0);
+}
+
+// A handover that cannot be found or read is not received, whichever step fails: the started
+// program draws a screen of its own. The same handover is received when nothing fails.
+TEST(HandoverTest, AHandoverThatCannotBeReadIsNotReceived) {
+    struct Case {
+        const char* step;
+        void (*fail)(SystemCalls& calls);
+    };
+    const Case cases[] = {
+            {"listing the descriptors",
+             [](SystemCalls& c) {
+                 c.openNamedListing = [](const char*) -> DIR* {
+                     errno = EMFILE;
+                     return nullptr;
+                 };
+             }},
+            {"reading a descriptor's link",
+             [](SystemCalls& c) {
+                 c.readlinkat = [](int, const char*, char*, std::size_t) -> ssize_t {
+                     errno = EACCES;
+                     return -1;
+                 };
+             }},
+            {"the file's size",
+             [](SystemCalls& c) {
+                 c.fstat = [](int, struct stat*) {
+                     errno = EIO;
+                     return -1;
+                 };
+             }},
+            {"reading the file",
+             [](SystemCalls& c) {
+                 c.pread = [](int, void*, std::size_t, off_t) -> ssize_t {
+                     errno = EIO;
+                     return -1;
+                 };
+             }},
+    };
+    const Handover handover(sampleScreen());
+    ASSERT_TRUE(handover.ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(inChild([&] {
+                      ReplacedCalls replaced;
+                      c.fail(replaced.calls());
+                      return receiveHandover().has_value() ? 1 : 0;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 0 : 1; }), 0);
+}
+
+// Without its in-memory file there is nothing to hand over: the next program starts on its own.
+TEST(HandoverTest, AHandoverWithoutItsFileIsNotReady) {
+    {
+        ReplacedCalls replaced;
+        replaced.calls().memoryFile = [](const char*, unsigned) {
+            errno = EMFILE;
+            return -1;
+        };
+        const Handover handover(sampleScreen());
+        EXPECT_FALSE(handover.ready());
+        EXPECT_EQ(inChild([] { return receiveHandover().has_value() ? 1 : 0; }), 0);
+    }
+    const Handover handover(sampleScreen());
+    EXPECT_TRUE(handover.ready());
 }
 
 TEST(HandoverTest, TheModesFoundBeforeTheFirstProgramChangedThemAreTheOnesPutBack) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,14 +78,14 @@ std::vector<std::string> tapeNames(int fd) {
     std::vector<std::string> names;
     const int listing = retryingInterrupted([&] { return systemCalls().openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
     if (listing < 0) return names;
-    DIR* dir = ::fdopendir(listing);
+    DIR* dir = systemCalls().openListing(listing);
     if (dir == nullptr) {
         systemCalls().close(listing);
         return names;
     }
-    while (const dirent* entry = ::readdir(dir))
+    while (const dirent* entry = systemCalls().readListing(dir))
         if (isTapeName(entry->d_name)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    systemCalls().closeListing(dir);
     return names;
 }
 
@@ -122,9 +121,9 @@ constexpr long SignalPauseNs = 10'000'000;
 // Whether the open tapes' folder holds a tape other than ours whose run has let it go: it would
 // have to be added first (it may be the roll's last block already), which the next run does.
 bool anotherTapeEnded() {
-    if (::lseek(onSignal.tapes, 0, SEEK_SET) != 0) return true;
+    if (systemCalls().seek(onSignal.tapes, 0, SEEK_SET) != 0) return true;
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, onSignal.tapes, signalPiece, sizeof signalPiece);
+        const long n = systemCalls().readEntries(onSignal.tapes, signalPiece, sizeof signalPiece);
         if (n < 0) return true;
         if (n == 0) return false;
         for (long at = 0; at < n;) {

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -49,6 +52,17 @@ constexpr SystemCalls Real{
         [](int fd) { return ::fdopendir(fd); },
         [](DIR* listing) { return ::readdir(listing); },
         [](DIR* listing) { return ::closedir(listing); },
+        [](const char* path) { return ::opendir(path); },
+        [](int fd, void* buffer, std::size_t size) { return ::getdents64(fd, buffer, size); },
+        [](int fd, off_t at, int whence) { return ::lseek(fd, at, whence); },
+        [](int folder, const char* name, char* buffer, std::size_t size) { return ::readlinkat(folder, name, buffer, size); },
+        [](int ends[2], int flags) { return ::pipe2(ends, flags); },
+        []() { return ::fork(); },
+        [](pid_t process, int* status, int options) { return ::waitpid(process, status, options); },
+        [](int fd, int to) { return ::dup2(fd, to); },
+        [](int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); },
+        [](int fd, int queue) { return ::tcflush(fd, queue); },
+        [](const char* name, unsigned flags) { return ::memfd_create(name, flags); },
 };
 
 // Reached from signal handlers too (the terminal put back): in place before any code runs.

@@ -25,9 +25,11 @@ enum class Delivery {
     Gone,  // the descriptor is gone (hung up, or it took nothing for the whole patience)
 };
 
-// The system calls whose failures the platform has to survive: the terminal's output and modes
-// and the files go through these, so that a test can put a failing call in a real one's place
-// (testsupport/failing_calls.hpp) and see how the rest copes.
+// The system calls whose failures the platform has to survive: the terminal's output and modes,
+// the files, the child processes and the hand-over go through these, so that a test can put a
+// failing call in a real one's place (testsupport/failing_calls.hpp) and see how the rest copes.
+// Only system_calls.cpp calls them itself (the layer check holds the rest of the platform to it,
+// from the list in cmake/layers.cmake, kept in step with this table).
 struct SystemCalls {
     ssize_t (*write)(int fd, const void* buffer, std::size_t size);
     int (*poll)(pollfd* fds, nfds_t count, int timeoutMs);
@@ -61,6 +63,21 @@ struct SystemCalls {
     DIR* (*openListing)(int fd);  // fdopendir
     dirent* (*readListing)(DIR* listing);
     int (*closeListing)(DIR* listing);
+    DIR* (*openNamedListing)(const char* path);  // opendir
+    // A folder's entries read straight from its descriptor (getdents64, safe in a signal
+    // handler), from where its position was put (lseek).
+    ssize_t (*readEntries)(int fd, void* buffer, std::size_t size);
+    off_t (*seek)(int fd, off_t at, int whence);
+    ssize_t (*readlinkat)(int folder, const char* name, char* buffer, std::size_t size);
+    // Child processes and the pipes to them.
+    int (*pipe)(int ends[2], int flags);  // pipe2
+    pid_t (*fork)();
+    pid_t (*waitpid)(pid_t process, int* status, int options);
+    int (*duplicate)(int fd, int to);  // dup2
+    // The terminal's size and waiting input (ioctl), and dropping its type-ahead (tcflush).
+    int (*control)(int fd, unsigned long request, void* argument);
+    int (*discardInput)(int fd, int queue);
+    int (*memoryFile)(const char* name, unsigned flags);  // memfd_create
 };
 // The system's own calls.
 SystemCalls realSystemCalls();

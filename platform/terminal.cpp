@@ -45,7 +45,7 @@ struct EndHooks {
 EndHooks hooks;
 
 void say(std::initializer_list<const char*> parts) {
-    for (const char* part : parts) (void)!write(STDERR_FILENO, part, std::strlen(part));
+    for (const char* part : parts) (void)!systemCalls().write(STDERR_FILENO, part, std::strlen(part));
 }
 
 // Armed before the terminal is changed, so that an exit from anywhere leaves the terminal as it
@@ -75,7 +75,7 @@ struct WindowSize {
 
 WindowSize terminalOwnSize(int fd, const TerminalDescription& described) {
     winsize size{};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) return WindowSize{size.ws_row, size.ws_col};
+    if (systemCalls().control(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) return WindowSize{size.ws_row, size.ws_col};
     if (described.lines > 0 && described.columns > 0) return WindowSize{described.lines, described.columns};
     return WindowSize{};
 }
@@ -127,7 +127,7 @@ bool memoryShort() {
 
 int openTerminalDevice() {
     for (;;) {
-        const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int fd = systemCalls().open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
@@ -232,7 +232,7 @@ void Terminal::abandon() {
 
 void Terminal::close() {
     for (const int fd : {running_->sendFd, running_->tty}) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) systemCalls().close(fd);
     }
     running_.reset();
     if (hooks.activeTerminal == this) hooks.activeTerminal = nullptr;
@@ -267,7 +267,7 @@ void Terminal::start() {
         if (continued_) putTerminalBack();
         disarmTerminalGuard();
         if (haveFound) setTerminalModes(fd, found);
-        if (tty >= 0) ::close(tty);
+        if (tty >= 0) systemCalls().close(tty);
     };
     hooks.describing = true;
     std::unique_ptr<TerminalDescription> described = madeOrGiveUp<TerminalDescription>(giveUp);
@@ -423,18 +423,18 @@ std::optional<Key> Terminal::readKey(bool wait) {
 bool Terminal::awaitInput(int timeoutMs) {
     Running& r = *running_;
     std::array<pollfd, 2> waits = {pollfd{r.inputFd, POLLIN, 0}, pollfd{windowChangeFd(), POLLIN, 0}};
-    const int ready = poll(waits.data(), waits[1].fd >= 0 ? 2 : 1, timeoutMs);
+    const int ready = systemCalls().poll(waits.data(), waits[1].fd >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0 && errno != EINTR && errno != EAGAIN) terminalLost();
     if (ready <= 0) return false;
     const short input = waits[0].revents;
     if ((input & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminalLost();
     if ((input & POLLIN) == 0) return false;
     int waiting = 0;
-    if (ioctl(r.inputFd, FIONREAD, &waiting) != 0 || waiting == 0) terminalLost();
+    if (systemCalls().control(r.inputFd, FIONREAD, &waiting) != 0 || waiting == 0) terminalLost();
     if (r.keys.roomLeft() == 0) return false;
     const std::size_t wanted = std::min(r.keys.roomLeft(), static_cast<std::size_t>(waiting));
     for (int tries = 0; tries < 100; ++tries) {
-        const ssize_t n = read(r.inputFd, r.keys.room(), wanted);
+        const ssize_t n = systemCalls().read(r.inputFd, r.keys.room(), wanted);
         if (n > 0) {
             r.keys.received(static_cast<std::size_t>(n));
             return true;
@@ -457,9 +457,9 @@ void Terminal::discardTypeAhead() {
     if (running_) {
         running_->held.clear();
         running_->keys.clear();
-        tcflush(running_->inputFd, TCIFLUSH);
+        systemCalls().discardInput(running_->inputFd, TCIFLUSH);
     } else {
-        tcflush(STDIN_FILENO, TCIFLUSH);
+        systemCalls().discardInput(STDIN_FILENO, TCIFLUSH);
     }
 }
 
@@ -471,7 +471,7 @@ void Terminal::bell() {
         if (send() == Delivery::Gone) terminalLost();
     } else {
         const char bel = '\a';
-        (void)!write(STDOUT_FILENO, &bel, 1);
+        (void)!systemCalls().write(STDOUT_FILENO, &bel, 1);
     }
 }
 

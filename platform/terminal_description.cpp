@@ -1,5 +1,6 @@
 #include "platform/terminal_description.hpp"
 #include "platform/key_map.hpp"
+#include "platform/system_calls.hpp"
 
 #include <array>
 #include <cstdio>
@@ -96,7 +97,7 @@ void readInsertOne(TerminalDescription& d) {
 
 int outputSpeed(int fd) {
     termios modes{};
-    if (tcgetattr(fd, &modes) != 0) return 0;
+    if (systemCalls().getModes(fd, &modes) != 0) return 0;
     static constexpr std::pair<speed_t, int> Speeds[] = {
         {B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},   {B200, 200},
         {B300, 300},     {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400}, {B4800, 4800},

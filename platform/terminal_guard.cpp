@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/system_calls.hpp"
+
 namespace calc {
 
 namespace {
@@ -55,7 +57,7 @@ extern "C" void onContinue(int) {
     const int savedErrno = errno;
     guard.continuedAfterStop = 1;
     const char byte = 1;
-    (void)!write(guard.windowPipe[1], &byte, 1);
+    (void)!systemCalls().write(guard.windowPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
@@ -79,14 +81,14 @@ extern "C" void onSuspend(int) {
     sigaction(SIGTSTP, &ours, nullptr);
     guard.continuedAfterStop = 1;
     const char byte = 1;
-    (void)!write(guard.windowPipe[1], &byte, 1);
+    (void)!systemCalls().write(guard.windowPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
 extern "C" void onWindowChange(int) {
     const int savedErrno = errno;
     const char byte = 1;
-    (void)!write(guard.windowPipe[1], &byte, 1);
+    (void)!systemCalls().write(guard.windowPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
@@ -127,7 +129,7 @@ void armTerminalGuard(int fd) {
     }
     holdEndingSignals();
     for (int sig : CrashSignals) catchSignal(sig, onCrash, SA_ONSTACK);
-    if (guard.windowPipe[0] >= 0 || pipe2(guard.windowPipe.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
+    if (guard.windowPipe[0] >= 0 || systemCalls().pipe(guard.windowPipe.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
         catchSignal(SIGWINCH, onWindowChange, SA_RESTART);
         catchSignal(SIGTSTP, onSuspend, SA_RESTART);
     }
@@ -166,7 +168,7 @@ bool takeWindowChange() {
     bool changed = false;
     char bytes[64];
     while (guard.windowPipe[0] >= 0) {
-        const ssize_t n = read(guard.windowPipe[0], bytes, sizeof bytes);
+        const ssize_t n = systemCalls().read(guard.windowPipe[0], bytes, sizeof bytes);
         if (n > 0) changed = true;
         else if (n == 0 || errno != EINTR) break;
     }

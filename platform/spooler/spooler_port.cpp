@@ -35,32 +35,32 @@ constexpr const char* JobTitle = "tape";
 bool loadsInChild(const char* path, int deadlineMs) {
     const auto start = std::chrono::steady_clock::now();
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    if (systemCalls().pipe(pipeEnds, O_CLOEXEC) != 0) return false;
     // Signals held across the fork, so that none reaches the child with the program's handlers.
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_SETMASK, &all, &before);
-    const pid_t child = fork();
+    const pid_t child = systemCalls().fork();
     if (child == 0) {
-        close(pipeEnds[0]);
+        systemCalls().close(pipeEnds[0]);
         for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
         sigprocmask(SIG_SETMASK, &before, nullptr);
-        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        const int null = systemCalls().open("/dev/null", O_RDWR | O_CLOEXEC, 0);
         if (null >= 0) {
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
+            systemCalls().duplicate(null, STDIN_FILENO);
+            systemCalls().duplicate(null, STDOUT_FILENO);
+            systemCalls().duplicate(null, STDERR_FILENO);
         }
         if (dlopen(path, RTLD_NOW | RTLD_LOCAL) != nullptr) {
             const char loaded = 1;
-            retryingInterrupted([&] { return write(pipeEnds[1], &loaded, 1); });
+            retryingInterrupted([&] { return systemCalls().write(pipeEnds[1], &loaded, 1); });
         }
         _exit(0);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    close(pipeEnds[1]);
+    systemCalls().close(pipeEnds[1]);
     if (child < 0) {
-        close(pipeEnds[0]);
+        systemCalls().close(pipeEnds[0]);
         return false;
     }
     bool loaded = false;
@@ -69,18 +69,18 @@ bool loadsInChild(const char* path, int deadlineMs) {
         const long long left = deadlineMs - waited.count();
         if (left <= 0) break;
         pollfd ready{pipeEnds[0], POLLIN, 0};
-        const int n = poll(&ready, 1, static_cast<int>(left));
+        const int n = systemCalls().poll(&ready, 1, static_cast<int>(left));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         char byte = 0;
-        const ssize_t got = retryingInterrupted([&] { return read(pipeEnds[0], &byte, 1); });
+        const ssize_t got = retryingInterrupted([&] { return systemCalls().read(pipeEnds[0], &byte, 1); });
         if (got < 0 && errno == EAGAIN) continue;  // back to the wait
         loaded = got == 1;  // nothing at all: the child ended without the module
         break;
     }
-    close(pipeEnds[0]);
-    kill(child, SIGKILL);  // gone by now, or past the deadline
-    retryingInterrupted([&] { return waitpid(child, nullptr, 0); });
+    systemCalls().close(pipeEnds[0]);
+    systemCalls().kill(child, SIGKILL);  // gone by now, or past the deadline
+    retryingInterrupted([&] { return systemCalls().waitpid(child, nullptr, 0); });
     return loaded;
 }
 
@@ -109,7 +109,7 @@ bool SpoolerPort::loadModule() {
     if (check_ != nullptr) return true;
     for (const auto& path : modulePaths_) {
         struct stat st{};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (systemCalls().stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (!loadsInChild(path.c_str(), remainingMs())) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) continue;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 
 #include "platform/system_calls.hpp"
 
@@ -146,7 +145,9 @@ bool removeOnEndingSignal(std::string_view path) { return removeOnEndingSignal(A
 bool removeOnEndingSignal(int folder, std::string_view path) {
     if (path.size() >= sizeof state.temporaryPath) return false;
     state.temporaryFolder = folder;
-    if (!path.empty()) std::memcpy(state.temporaryPath, path.data(), path.size());
+    // The texts are kept with string_view::copy: it allocates nothing, and an empty text copies
+    // nothing, where memcpy would be handed a null pointer.
+    path.copy(state.temporaryPath, path.size());
     state.temporaryPath[path.size()] = '\0';
     state.temporaryExists = 1;
     return true;
@@ -157,7 +158,7 @@ void keepOnEndingSignal() { state.temporaryExists = 0; }
 bool writeOnEndingSignal(int fd, std::string_view bytes) {
     if (bytes.size() > EndingBytesLimit) return false;
     withEndingBlocked([&] {
-        if (!bytes.empty()) std::memcpy(state.endingBytes.data(), bytes.data(), bytes.size());
+        bytes.copy(state.endingBytes.data(), bytes.size());
         state.endingLength = fd >= 0 ? bytes.size() : 0;
         state.endingFd = fd;
     });
@@ -171,7 +172,7 @@ void callOnEndingSignal(void (*call)()) {
 void sayOnEndingSignal(std::string_view words) {
     withEndingBlocked([&] {
         std::size_t length = words.size() < state.lastWords.size() ? words.size() : state.lastWords.size();
-        if (length > 0) std::memcpy(state.lastWords.data(), words.data(), length);
+        words.copy(state.lastWords.data(), length);
         if (length > 0 && state.lastWords[length - 1] != '\n') {
             if (length == state.lastWords.size()) --length;
             state.lastWords[length++] = '\n';
@@ -240,7 +241,7 @@ void recordTerminal(int fd, const std::optional<termios>& modes) {
 void recordResetStrings(std::string_view reset, std::size_t keepScreen) {
     withEndingBlocked([&] {
         state.resetLength = reset.size() < state.reset.size() ? reset.size() : state.reset.size();
-        if (state.resetLength > 0) std::memcpy(state.reset.data(), reset.data(), state.resetLength);
+        reset.copy(state.reset.data(), state.resetLength);
         state.keepScreen = keepScreen < state.resetLength ? keepScreen : state.resetLength;
     });
 }

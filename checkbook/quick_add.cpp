@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view QuickAddTitle = " CHECKBOOK BALANCE/QUICK ADD                              ";
 constexpr std::string_view StatementTitle = " CHECKBOOK/STATEMENT ";
 constexpr std::string_view CheckbookMenuLine = " 1.CHECKBOOK BALANCE   2.CHECKBOOK/STATEMENT   3.MAIN MENU";
-constexpr std::string_view ClosingMenuLine = "1.CLEAR/START OVER  2.CHECKBOOK/STATEMENT  3.MAIN MENU.";
+constexpr std::string_view QuickAddClosingLine = "1.CLEAR/START OVER  2.CHECKBOOK/STATEMENT  3.MAIN MENU.";
 constexpr std::string_view ReturnOffer = " ENTER  /  TO RETURN TO CHECKBOOK/STATEMENT ";
 constexpr std::string_view PressEnter = " PRESS ENTER KEY TO CONTINUE! ";
 constexpr std::string_view OrSelect = " OR SELECT FROM MENU.         ";
@@ -27,7 +27,7 @@ constexpr std::string_view AmountPicture = "###,###,###.##";
 constexpr int AmountColumn = 17;
 
 static_assert(QuickAddTitle.size() == 58 && StatementTitle.size() == 21);
-static_assert(CheckbookMenuLine.size() == 58 && ClosingMenuLine.size() == 55 && ReturnOffer.size() == 44);
+static_assert(CheckbookMenuLine.size() == 58 && QuickAddClosingLine.size() == 55 && ReturnOffer.size() == 44);
 static_assert(PressEnter.size() == 30 && OrSelect.size() == 30);
 static_assert(AskBalance.size() == 17 && BalanceLabel.size() == 15 && AddSub.size() == 15);
 
@@ -76,7 +76,7 @@ Screen quickAddLines(Session& s, CheckbookState& st) {
         s.writeHighlighted(23, 22, ReturnOffer);
         return whichOne(s, st);
     }
-    s.writeAt(23, 22, ClosingMenuLine);
+    s.writeAt(23, 22, QuickAddClosingLine);
     return Screen::QuickAddClosingMenu;
 }
 

@@ -18,9 +18,9 @@ constexpr std::string_view LinePicture = "##,###,###.##";
 constexpr std::string_view Check15Picture = "#,###,###.##";
 constexpr std::string_view QuickAddHint = " ENTER  /  TO USE QUICK ADD ";
 constexpr std::string_view ResultLabel = "CHECKBOOK BALANCE SHOULD BE: ";
-constexpr std::string_view ClosingMenuLine = "1. CLEAR/START OVER  2. CHECKBOOK BALANCE  3.MAIN MENU";
+constexpr std::string_view StatementClosingLine = "1. CLEAR/START OVER  2. CHECKBOOK BALANCE  3.MAIN MENU";
 
-static_assert(QuickAddHint.size() == 28 && ResultLabel.size() == 29 && ClosingMenuLine.size() == 54);
+static_assert(QuickAddHint.size() == 28 && ResultLabel.size() == 29 && StatementClosingLine.size() == 54);
 
 struct Place {
     int row;
@@ -107,7 +107,7 @@ Screen depositEntry(Session& s, CheckbookState& st) {
             if (readLineAmount(s, depositPlace(k), k, LinePicture, st.deposit[k]).empty()) break;
     }
     showResult(s, st);
-    s.writeAt(23, 22, ClosingMenuLine);
+    s.writeAt(23, 22, StatementClosingLine);
     return Screen::StatementClosingMenu;
 }
 

@@ -212,6 +212,15 @@ endfunction()
 # calc_layer_checks(): the check of every library, program and test of the tree, once all of
 # them are defined.
 function(calc_layer_checks)
+  calc_compiled_targets(targets)
+  foreach(target IN LISTS targets)
+    calc_layer_check(${target})
+  endforeach()
+endfunction()
+
+# calc_compiled_targets(out): every library, program and test of the tree that compiles sources.
+function(calc_compiled_targets out)
+  set(compiled)
   set(folders ${PROJECT_SOURCE_DIR})
   while(folders)
     list(POP_FRONT folders folder)
@@ -221,10 +230,11 @@ function(calc_layer_checks)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
       if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-        calc_layer_check(${target})
+        list(APPEND compiled ${target})
       endif()
     endforeach()
   endwhile()
+  set(${out} ${compiled} PARENT_SCOPE)
 endfunction()
 
 # calc_layer_breach(name source [TEST|SEAM] folder...): a test that the source, which breaks its

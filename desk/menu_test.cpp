@@ -16,7 +16,7 @@ protected:
     }
 };
 
-struct Case {
+struct MenuCase {
     const char* keys;
     Commas commas;
     std::optional<std::string_view> defaultAnswer;
@@ -26,7 +26,7 @@ struct Case {
 };
 
 // Each script ends with an answer that selects; the ones before it select nothing.
-const Case Cases[] = {
+const MenuCase Cases[] = {
     {"3{Enter}", Commas::Removed, {}, {}, 2, "3"},
     {"9{Enter}x{Enter} 1{Enter}1.{Enter}2{Enter}", Commas::Removed, {}, {}, 1, "2"},
     {"1,{Enter}", Commas::Removed, {}, {}, 0, "1"},
@@ -40,7 +40,7 @@ const Case Cases[] = {
 };
 
 TEST_F(MenuTest, AsksAgainUntilAnAnswerSelects) {
-    for (const Case& c : Cases) {
+    for (const MenuCase& c : Cases) {
         type(c.keys);
         std::string typed = "unset";
         const std::size_t chosen = readMenu(session,

@@ -11,12 +11,12 @@
 
 namespace calc {
 
-namespace {
-
 bool utf8Locale() {
     const char* set = nl_langinfo(CODESET);
     return set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
 }
+
+namespace {
 
 // The locale's bytes for the character when it can write it and it takes one column.
 std::size_t encoded(wchar_t ch, std::array<char, 4>& into) {

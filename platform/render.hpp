@@ -16,6 +16,10 @@ namespace calc {
 
 inline constexpr const char* EnlargeMessage = "Please enlarge the window to at least 80x25";
 
+// Whether the locale writes UTF-8: the frames' lines are then written as characters, and the
+// keyboard is read as UTF-8.
+bool utf8Locale();
+
 // One frame's bytes, sent in one write.
 class FrameBytes {
 public:

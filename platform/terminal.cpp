@@ -10,8 +10,6 @@
 #include <exception>
 #include <fcntl.h>
 #include <initializer_list>
-#include <langinfo.h>
-#include <strings.h>
 #include <new>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -78,11 +76,6 @@ WindowSize terminalOwnSize(int fd, const TerminalDescription& described) {
     if (systemCalls().control(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) return WindowSize{size.ws_row, size.ws_col};
     if (described.lines > 0 && described.columns > 0) return WindowSize{described.lines, described.columns};
     return WindowSize{};
-}
-
-bool utf8Locale() {
-    const char* set = nl_langinfo(CODESET);
-    return set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
 }
 
 // How long the rest of a key string may take after its first bytes (a lone Escape waits so long).

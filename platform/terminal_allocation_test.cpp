@@ -74,9 +74,9 @@ void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
 namespace calc {
 namespace {
 
-// The key script: digits, letters and Enter, the cursor keys in both modes, function keys, a
+// The key script (unused where a sanitizer skips the test): digits, letters and Enter, the cursor keys in both modes, function keys, a
 // character beyond ASCII and a lone Escape, many times over.
-std::string keyScript() {
+[[maybe_unused]] std::string keyScript() {
     std::string keys;
     for (int round = 0; round < 200; ++round) {
         keys += std::to_string(round * 137 % 100000) + "\r";
@@ -101,7 +101,7 @@ void typeInto(ScreenBuffer& screen, Key key, int n) {
 // In the child, on the pseudo-terminal as its controlling terminal: reads keys until 'q' and
 // shows each; ends with the number of allocations counted (capped at 100), 101 when nothing
 // was read.
-[[noreturn]] void runTerminal() {
+[[noreturn, maybe_unused]] void runTerminal() {
     calc::Terminal terminal;
     ScreenBuffer screen;
     for (auto& cell : screen.cells) cell = Cell{' ', 0x1F};

@@ -10,7 +10,7 @@ namespace {
 
 using namespace profit_testing;
 
-const std::string ClosingMenu = "1. START OVER   2. PROFIT MENU   3. MAIN MENU";
+const std::string EvaluateClosingMenu = "1. START OVER   2. PROFIT MENU   3. MAIN MENU";
 
 ProfitDesk evaluated(std::string_view script) {
     ProfitDesk t(script, colourMonitorSet, FixturePages);
@@ -31,7 +31,7 @@ TEST(EvaluateTest, TwoColumnsGiveTotalsDifferenceAndPercentage) {
     EXPECT_EQ(secondTotal(t), "    100.00");
     EXPECT_EQ(difference(t), "     25.00");
     EXPECT_EQ(percentage(t), "      25.0");
-    EXPECT_EQ(t.row(23), rowWith(2, "WHAT NUMBER            " + ClosingMenu));
+    EXPECT_EQ(t.row(23), rowWith(2, "WHAT NUMBER            " + EvaluateClosingMenu));
     EXPECT_EQ(t.attr(20, 64), t.normalAttr());
     EXPECT_EQ(t.hc.cursorRow(), 23);
     EXPECT_EQ(t.hc.cursorCol(), 16);
@@ -55,7 +55,7 @@ TEST_P(EvaluateShareTest, PercentageOnlyFromOnePerCentUp) {
     ProfitDesk t = evaluated(c.first + "{Enter}{Enter}" + c.second + "{Enter}{Enter}");
     EXPECT_EQ(difference(t), c.difference);
     EXPECT_EQ(percentage(t), c.percentage);
-    EXPECT_EQ(t.text(23, 25, 45), ClosingMenu);
+    EXPECT_EQ(t.text(23, 25, 45), EvaluateClosingMenu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +78,7 @@ TEST(EvaluateTest, AnEmptyFirstPlaceInTheSecondColumnSkipsTheResults) {
     ProfitDesk t = evaluated("7500{Enter}{Enter}{Enter}");
     EXPECT_EQ(firstTotal(t), "     75.00");
     for (int r : {14, 17, 20}) EXPECT_EQ(t.text(r, 64, 17), blanks(17)) << r;
-    EXPECT_EQ(t.text(23, 25, 45), ClosingMenu);
+    EXPECT_EQ(t.text(23, 25, 45), EvaluateClosingMenu);
     EXPECT_EQ(t.hc.cursorRow(), 23);
     EXPECT_EQ(t.hc.cursorCol(), 16);
 }
@@ -111,7 +111,7 @@ TEST(EvaluateTest, TenEntriesEndAColumnAndTheTenthIsEchoedEvenIfZero) {
     EXPECT_EQ(secondTotal(t), "     11.50");
     EXPECT_EQ(difference(t), "      2.50");
     EXPECT_EQ(percentage(t), "      21.7");
-    EXPECT_EQ(t.text(23, 25, 45), ClosingMenu);
+    EXPECT_EQ(t.text(23, 25, 45), EvaluateClosingMenu);
 }
 
 TEST(EvaluateTest, CommasAreRemovedFromEntries) {

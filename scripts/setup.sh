@@ -16,7 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   python3 python3-pexpect python3-pyte strace  # end-to-end tests through a pseudo-terminal
   dpkg-dev file lintian                     # packaging and its checks
-  clang libclang-rt-14-dev valgrind         # fuzzing (libFuzzer) and leak checks
+  clang libclang-rt-14-dev valgrind         # the sanitizer build, fuzzing (libFuzzer) and leak checks
   dosfstools                                # a FAT image for printing into a folder on FAT
 )
 

@@ -51,11 +51,16 @@ tests_of() {  # tests_of STAGE LOG (a stage that did not run has no log)
 
 # Build folders of its own with every option stated, so that whatever the run command
 # (scripts/run.sh, in build/) left behind changes nothing here, and the other way round.
-# Both precompile GoogleTest's header for the tests (CALC_TEST_PCH): they build from scratch.
+# Both build from scratch, so both precompile GoogleTest's header for the tests
+# (CALC_TEST_PCH) and compile each test program's sources as one (CALC_UNITY_TESTS). The
+# normal build is GCC's, as the package's; the sanitizer build is clang's, whose sanitizers
+# check as much and which compiles it in about half the time.
 test_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON
-  -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON -DCALC_HARDEN=ON -DCALC_TEST_PCH=ON)
-sanitize_options=(-DCMAKE_BUILD_TYPE=Debug -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF
-  -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON)
+  -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON -DCALC_HARDEN=ON -DCALC_TEST_PCH=ON
+  -DCALC_UNITY_TESTS=ON)
+sanitize_options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+  -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON
+  -DCALC_UNITY_TESTS=ON)
 configure_and_build() {  # configure_and_build FOLDER CMAKE-OPTIONS...
   local folder=$1
   shift

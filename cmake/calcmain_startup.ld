@@ -1,10 +1,12 @@
 /* calcmain's start-up code side by side at the front of its code, so that the pages
    read while it starts and draws the main menu are few (written by
    scripts/startup_order.py from a run to the main menu; a name that no longer matches
-   anything only leaves its code among the rest). */
+   anything only leaves its code among the rest). The rest follows as the linker's
+   own script places it, so that this section takes all the code and the default one,
+   left empty, is dropped: the program keeps one .text. */
 SECTIONS
 {
-  .text.hot :
+  .text :
   {
     *(.text.startup._GLOBAL__sub_I.00101_main)
     *(.text.startup.main)
@@ -148,6 +150,13 @@ SECTIONS
     *(.text._Znwm)
     *(.text._ZdlPv)
     *libc_nonshared.a:atexit.oS(.text)
+    *(.text.unlikely .text.*_unlikely .text.unlikely.*)
+    *(.text.exit .text.exit.*)
+    *(.text.startup .text.startup.*)
+    *(.text.hot .text.hot.*)
+    *(SORT(.text.sorted.*))
+    *(.text .stub .text.* .gnu.linkonce.t.*)
+    *(.gnu.warning)
   }
 }
 INSERT BEFORE .text;

@@ -196,14 +196,28 @@ def main():
         "/* calcmain's start-up code side by side at the front of its code, so that the pages",
         "   read while it starts and draws the main menu are few (written by",
         "   scripts/startup_order.py from a run to the main menu; a name that no longer matches",
-        "   anything only leaves its code among the rest). */",
+        "   anything only leaves its code among the rest). The rest follows as the linker's",
+        "   own script places it, so that this section takes all the code and the default one,",
+        "   left empty, is dropped: the program keeps one .text. */",
         "SECTIONS",
         "{",
-        "  .text.hot :",
+        "  .text :",
         "  {",
     ]
     lines += [f"    {p}" for p in chosen]
-    lines += ["  }", "}", "INSERT BEFORE .text;", ""]
+    lines += [
+        "    *(.text.unlikely .text.*_unlikely .text.unlikely.*)",
+        "    *(.text.exit .text.exit.*)",
+        "    *(.text.startup .text.startup.*)",
+        "    *(.text.hot .text.hot.*)",
+        "    *(SORT(.text.sorted.*))",
+        "    *(.text .stub .text.* .gnu.linkonce.t.*)",
+        "    *(.gnu.warning)",
+        "  }",
+        "}",
+        "INSERT BEFORE .text;",
+        "",
+    ]
     with open(output, "w") as f:
         f.write("\n".join(lines))
     print(f"{output}: {len(chosen)} input sections", file=sys.stderr)

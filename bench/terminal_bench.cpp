@@ -6,7 +6,9 @@
 //       the headless console);
 //   P3  processor time used while waiting 10 s at the main menu prompt;
 //   P4  peak memory (resident set) at the first screen (median of the same rounds), through a
-//       session without printing, and after a printout.
+//       session without printing, and after a printout; and how much of calcmain's own code
+//       is resident at the main menu (its start-up code lies at the front, in one block of
+//       64 kB read at once, when the order in cmake/calcmain_startup.ld is current).
 // One line per figure. Run through bench/run.sh, which builds it and starts a print scheduler.
 // Given an earlier build of calcmain too, P1, P2 and P4 are measured for it in the same run,
 // each line naming it "calcmain (earlier)".
@@ -30,6 +32,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
@@ -126,6 +129,29 @@ public:
     // Time on the processor so far, in nanoseconds.
     long long cpuNanoseconds() const { return std::stoll(procFile("schedstat")); }
     long peakKb() const { return statusField("VmHWM:"); }
+    // The resident and the whole size of the program file's code (its executable mappings).
+    std::pair<long, long> codeKb(const std::string& program) const {
+        std::istringstream in(procFile("smaps"));
+        std::string line;
+        bool code = false;
+        long resident = 0;
+        long size = 0;
+        while (std::getline(in, line)) {
+            // A mapping's first line starts with its address range, in lower-case hexadecimal.
+            const char first = line.empty() ? ' ' : line[0];
+            if ((first >= '0' && first <= '9') || (first >= 'a' && first <= 'f')) {
+                std::istringstream fields(line);
+                std::string range, perms, offset, device, inode, path;
+                fields >> range >> perms >> offset >> device >> inode >> path;
+                code = perms.find('x') != std::string::npos && path == program;
+            } else if (code && line.rfind("Size:", 0) == 0) {
+                size += std::stol(line.substr(5));
+            } else if (code && line.rfind("Rss:", 0) == 0) {
+                resident += std::stol(line.substr(4));
+            }
+        }
+        return {resident, size};
+    }
 
 private:
     long statusField(const std::string& field) const {
@@ -182,6 +208,8 @@ struct Started {
     std::string mark;
     double medianMs = 0;
     long medianPeakKb = 0;  // at the first screen, once it is drawn and the program waits
+    long medianCodeKb = 0;  // of the program file's code resident there
+    long codeSizeKb = 0;
 };
 
 // Starts each program once a round for StartRuns rounds: the median time from exec to the
@@ -189,6 +217,7 @@ struct Started {
 void measureStarts(std::vector<Started>& programs, const std::string& folder) {
     std::vector<std::vector<double>> times(programs.size());
     std::vector<std::vector<double>> peaks(programs.size());
+    std::vector<std::vector<double>> code(programs.size());
     for (int round = 0; round < StartRuns; ++round) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
             PtyProgram p(programs[i].program, folder);
@@ -197,11 +226,15 @@ void measureStarts(std::vector<Started>& programs, const std::string& folder) {
             while (p.readSome(200)) {
             }
             peaks[i].push_back(static_cast<double>(p.peakKb()));
+            const auto [resident, size] = p.codeKb(programs[i].program);
+            code[i].push_back(static_cast<double>(resident));
+            programs[i].codeSizeKb = size;
         }
     }
     for (std::size_t i = 0; i < programs.size(); ++i) {
         programs[i].medianMs = median(times[i]);
         programs[i].medianPeakKb = static_cast<long>(median(peaks[i]));
+        programs[i].medianCodeKb = static_cast<long>(median(code[i]));
     }
 }
 
@@ -275,6 +308,8 @@ void measureCalcmain(const std::string& name, const Started& started, const std:
     }
     std::printf("P4 peak memory, %s at the main menu, median of %d: %ld kB\n", name.c_str(), StartRuns,
                 started.medianPeakKb);
+    std::printf("P4 own code resident, %s at the main menu, median of %d: %ld kB of %ld kB\n", name.c_str(), StartRuns,
+                started.medianCodeKb, started.codeSizeKb);
 }
 
 }  // namespace

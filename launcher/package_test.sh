@@ -147,6 +147,18 @@ for program in calcmain monsetup; do
   needed=$(readelf -d "$root/usr/bin/$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | grep -vx 'ld-linux-x86-64\.so\.2' | sort | tr '\n' ' ')
   [ "$needed" = "libc.so.6 libtinfo.so.6 " ] || fail "$program needs: $needed"
 done
+# Depends asks for a libc as new as the programs need: the newest GLIBC_2.N they name, and 2.36
+# for packed relocations (GLIBC_ABI_DT_RELR), a version with no symbol that dpkg-shlibdeps
+# does not see.
+libc_floor=$(tr ',' '\n' <<<"$depends" | sed -n 's/^ *libc6 (>= \([0-9.]*\)).*/\1/p' | sort -V | tail -1)
+[ -n "$libc_floor" ] || fail "Depends names no libc6 version: $depends"
+for program in calcmain monsetup; do
+  versions=$(readelf -V "$root/usr/bin/$program" | grep -o 'Name: GLIBC_[A-Z0-9_.]*' | sed 's/^Name: //')
+  need=$(sed -n 's/^GLIBC_\([0-9.]*\)$/\1/p' <<<"$versions" | sort -V | tail -1)
+  if grep -qx GLIBC_ABI_DT_RELR <<<"$versions"; then need=$(printf '%s\n' "$need" 2.36 | sort -V | tail -1); fi
+  [ "$(printf '%s\n' "$need" "$libc_floor" | sort -V | tail -1)" = "$libc_floor" ] ||
+    fail "$program needs libc $need, Depends asks for libc6 (>= $libc_floor): $depends"
+done
 
 # Compressed documents as Debian wants them (gzip -9n: no name, no time stamp), and the
 # changelog's version is the package's.

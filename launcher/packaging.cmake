@@ -51,6 +51,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # programs, whose C++ runtime is built in; libcups2 and the C++ runtime for the printing
 # module they load on the first printout.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The lean programs' packed relocations (DT_RELR) need glibc 2.36 (GLIBC_ABI_DT_RELR): a
+# version of libc's without a symbol, which dpkg-shlibdeps does not read.
+if(CALC_LEAN_BUILD)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Same commit, same bytes: cpack gives every archive member the time SOURCE_DATE_EPOCH when it

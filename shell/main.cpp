@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         Terminal terminal;
         if (handedOver) terminal.continueFrom(*handedOver);
         terminal.takeOver();  // no terminal, no run: nothing is read or changed before this
-        Console console(terminal, handedOver.value_or(ScreenBuffer{}));
+        Console console = handedOver ? Console(terminal, *handedOver) : Console(terminal);
         SpoolerPort spooler;
         PrinterPort& printer = folderPrinter ? static_cast<PrinterPort&>(*folderPrinter) : spooler;
         SystemFiles files;

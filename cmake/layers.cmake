@@ -128,6 +128,10 @@ function(calc_is_test_code target out)
   endif()
 endfunction()
 
+# The check of every compile below. A build that compiles the same sources again (the sanitizer
+# and fuzz builds of the test command) may leave it to the normal build, which always checks.
+option(CALC_LAYER_CHECKS "Check what each compile reads and calls against its target's layer" ON)
+
 # calc_layer_check(target): every compile of the target goes through check_layers.cmake, which
 # runs the compiler and checks the headers it says it read (and, for the blind layers, the
 # calls the object needs). A target without a view of its own sees the whole tree.
@@ -143,46 +147,48 @@ function(calc_layer_check target)
     endif()
   endforeach()
   calc_is_test_code(${target} test_code)
-  calc_is_seam_held(${target} ${test_code} seam_held)
-  set(input ${CMAKE_BINARY_DIR}/layers/checks/${target}.layers.cmake)
-  string(CONCAT rules
-    "set(LAYER_TARGET \"${target}\")\n"
-    "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\n"
-    "set(LAYER_BUILD \"${CMAKE_BINARY_DIR}\")\n"
-    "set(LAYER_FOLDERS \"${view}\")\n"
-    "set(LAYER_TEST_CODE ${test_code})\n"
-    "set(LAYER_TEST_FOLDERS \"${CALC_TEST_FOLDERS}\")\n"
-    "set(LAYER_BLIND_VIEW ${blind})\n"
-    "set(LAYER_BLIND_FOLDERS \"${CALC_BLIND_LAYERS}\")\n"
-    "set(LAYER_DENIED_HEADERS [==[${CALC_DENIED_HEADERS}]==])\n"
-    "set(LAYER_DENIED_CALLS \"${CALC_DENIED_CALLS}\")\n"
-    "set(LAYER_SEAM_HELD ${seam_held})\n"
-    "set(LAYER_SEAM_FILE \"${CALC_SEAM_FILE}\")\n"
-    "set(LAYER_SEAM_CALLS \"${CALC_SEAM_CALLS}\")\n"
-    "set(LAYER_NM \"${CMAKE_NM}\")\n"
-    "set(LAYER_NM_LINES \"${CALC_NM_LINES}\")\n")
-  # Written only when it changes, so that configuring again recompiles nothing.
-  set(written "")
-  if(EXISTS ${input})
-    file(READ ${input} written)
-  endif()
-  if(NOT written STREQUAL rules)
-    file(WRITE ${input} "${rules}")
-  endif()
-  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
-  if(NOT launcher)
-    set(launcher "")
-  endif()
-  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
-    ${CMAKE_COMMAND} -DINPUT=${input} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake -- ${launcher})
-  # A changed rule or check compiles the target again.
-  get_target_property(sources ${target} SOURCES)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "\\$<")
-      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
-        ${input} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+  if(CALC_LAYER_CHECKS)
+    calc_is_seam_held(${target} ${test_code} seam_held)
+    set(input ${CMAKE_BINARY_DIR}/layers/checks/${target}.layers.cmake)
+    string(CONCAT rules
+      "set(LAYER_TARGET \"${target}\")\n"
+      "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\n"
+      "set(LAYER_BUILD \"${CMAKE_BINARY_DIR}\")\n"
+      "set(LAYER_FOLDERS \"${view}\")\n"
+      "set(LAYER_TEST_CODE ${test_code})\n"
+      "set(LAYER_TEST_FOLDERS \"${CALC_TEST_FOLDERS}\")\n"
+      "set(LAYER_BLIND_VIEW ${blind})\n"
+      "set(LAYER_BLIND_FOLDERS \"${CALC_BLIND_LAYERS}\")\n"
+      "set(LAYER_DENIED_HEADERS [==[${CALC_DENIED_HEADERS}]==])\n"
+      "set(LAYER_DENIED_CALLS \"${CALC_DENIED_CALLS}\")\n"
+      "set(LAYER_SEAM_HELD ${seam_held})\n"
+      "set(LAYER_SEAM_FILE \"${CALC_SEAM_FILE}\")\n"
+      "set(LAYER_SEAM_CALLS \"${CALC_SEAM_CALLS}\")\n"
+      "set(LAYER_NM \"${CMAKE_NM}\")\n"
+      "set(LAYER_NM_LINES \"${CALC_NM_LINES}\")\n")
+    # Written only when it changes, so that configuring again recompiles nothing.
+    set(written "")
+    if(EXISTS ${input})
+      file(READ ${input} written)
     endif()
-  endforeach()
+    if(NOT written STREQUAL rules)
+      file(WRITE ${input} "${rules}")
+    endif()
+    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+    if(NOT launcher)
+      set(launcher "")
+    endif()
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -DINPUT=${input} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake -- ${launcher})
+    # A changed rule or check compiles the target again.
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "\\$<")
+        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
+          ${input} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+      endif()
+    endforeach()
+  endif()
   # No production target links test code either.
   if(NOT test_code)
     get_target_property(linked ${target} LINK_LIBRARIES)
@@ -244,7 +250,7 @@ endfunction()
 # first build. With TEST the two targets are test code; else they are production. With SEAM
 # they are held to the platform's seam, as the production code of platform/ is.
 function(calc_layer_breach name source)
-  if(NOT CALC_TESTS)
+  if(NOT CALC_TESTS OR NOT CALC_LAYER_CHECKS)
     return()
   endif()
   set(view ${ARGN})

@@ -27,7 +27,7 @@ declare -A fixed_runs=([number]=1000000 [picture]=1000000 [colour_file]=100000 [
 fixed_seed=1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCALC_TESTS=ON -DCALC_FUZZ=ON -DCALC_SANITIZE=OFF -DCALC_BENCHMARKS=OFF >/dev/null
+  -DCALC_TESTS=ON -DCALC_FUZZ=ON -DCALC_SANITIZE=OFF -DCALC_BENCHMARKS=OFF -DCALC_LAYER_CHECKS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The runs never write into the source tree: each gets a scratch copy of its inputs, and the
@@ -37,8 +37,6 @@ base=${TMPDIR:-/tmp}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
 scratch=$(mktemp -d "$base/calc-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-export TMPDIR="$scratch/tmp"
-mkdir -p "$TMPDIR"
 artifacts=build-fuzz/fuzz-artifacts
 logs=build-fuzz/fuzz-logs
 mkdir -p "$artifacts" "$logs"
@@ -47,10 +45,10 @@ mkdir -p "$artifacts" "$logs"
 fixed_addresses=(setarch "$(uname -m)" -R)
 "${fixed_addresses[@]}" true 2>/dev/null || fixed_addresses=()
 
-failed=()
-for target in "${targets[@]}"; do
-  corpus="$scratch/$target"
-  mkdir -p "$corpus"
+# run_target TARGET: one target's kept inputs and runs; its verdict goes to its .result file.
+run_target() {
+  local target=$1 corpus="$scratch/$1" options runner log started took
+  mkdir -p "$corpus" "$scratch/tmp-$target"
   cp fuzz/corpus/"$target"/* "$corpus"/
   if [ -d fuzz/regressions/"$target" ] && [ -n "$(ls -A fuzz/regressions/"$target")" ]; then
     cp fuzz/regressions/"$target"/* "$corpus"/
@@ -72,12 +70,33 @@ for target in "${targets[@]}"; do
   [ "$target" = key_stream ] && options+=(-max_len=1025)
   log="$logs/$target.log"
   started=$EPOCHREALTIME
-  if "${runner[@]}" build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
+  if TMPDIR="$scratch/tmp-$target" "${runner[@]}" build-fuzz/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1; then
     took=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-    echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1) ($took s)"
+    echo "fuzz: $target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1) ($took s)" >"$scratch/$target.result"
   else
-    echo "fuzz: $target FAILED; log $log, input in $artifacts/:" >&2
-    grep -E 'ERROR|SUMMARY|invariant|Test unit written' "$log" >&2 || tail -20 "$log" >&2
+    {
+      echo "fuzz: $target FAILED; log $log, input in $artifacts/:"
+      grep -E 'ERROR|SUMMARY|invariant|Test unit written' "$log" || tail -20 "$log"
+    } >"$scratch/$target.result"
+    return 1
+  fi
+}
+
+# The targets run side by side, as many at a time as there are processors; each one's
+# verdict is shown in the targets' order.
+failed=()
+pids=()
+for target in "${targets[@]}"; do
+  while [ "$(jobs -pr | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  run_target "$target" &
+  pids+=($!)
+done
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    cat "$scratch/$target.result"
+  else
+    cat "$scratch/$target.result" >&2 2>/dev/null || echo "fuzz: $target FAILED before it ran" >&2
     failed+=("$target")
   fi
 done

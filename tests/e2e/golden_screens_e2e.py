@@ -19,6 +19,7 @@ import os
 import sys
 import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 
 from pty_term import COLOUR_SCHEME, PtyTerm, blinks, environment, write_file
 from temp_folder import temp_folder
@@ -27,6 +28,9 @@ CALCMAIN = None
 REBUILD = False
 GOLDENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "goldens")
 DEADLINE = 20  # seconds: only a hang comes near it
+# The cases run side by side, each its own calcmain on its own pseudo-terminal: most of a case's
+# time is spent waiting for each frame to settle.
+SIDE_BY_SIDE = 6
 
 # The colour monitor's scheme with its first pair (the copyright line's) blinking in cyan.
 BLINKING_SCHEME = b" 19 \r\n 9 \r\n 4 \r\n 7 \r\n 15 \r\n 9 \r\n 19 \r\n 9 \r\n 0 \r\n"
@@ -157,10 +161,12 @@ class GoldenScreensTest(unittest.TestCase):
         return "\n".join(legend + lines) + "\n"
 
     def test_every_terminal_type_shows_the_golden_screens(self):
-        for term, lang, rows, cols, scheme in CASES:
+        with ThreadPoolExecutor(SIDE_BY_SIDE) as pool:
+            runs = [(case, pool.submit(self.run_script, *case)) for case in CASES]
+        for (term, lang, rows, cols, scheme), run in runs:
             path = os.path.join(GOLDENS, golden_name(term, lang, rows, cols, scheme))
             with self.subTest(golden=os.path.basename(path)):
-                shown = self.run_script(term, lang, rows, cols, scheme)
+                shown = run.result()
                 if REBUILD:
                     os.makedirs(GOLDENS, exist_ok=True)
                     write_file(path, shown.encode("utf-8"))

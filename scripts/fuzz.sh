@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build-fuzz and runs each from its seed corpus and regression cases (fuzz/corpus/<target>/,
-# fuzz/regressions/<target>/). Fails on any crash, sanitizer report, broken invariant or
+# build-fuzz and runs each from its seed corpus, regression cases and the inputs earlier runs
+# reached (fuzz/corpus/<target>/, fuzz/regressions/<target>/, fuzz/reached/<target>/). Fails on any crash, sanitizer report, broken invariant or
 # hang; the input that did it is kept in build-fuzz/fuzz-artifacts/ (keep it under
 # fuzz/regressions/<target>/ once fixed).
 #
@@ -22,8 +22,10 @@ case "${1:-}" in
   *) seconds=$1 ;;
 esac
 targets=(number picture colour_file key_stream)
-# The fixed runs of each target (after its kept inputs) and their seed.
-declare -A fixed_runs=([number]=1000000 [picture]=1000000 [colour_file]=100000 [key_stream]=50000)
+# The fixed runs of each target (after its kept inputs) and their seed. The kept inputs include
+# fuzz/reached/<target>/: what four times as many runs from the seed corpus reached (merged with
+# -merge=1, only the inputs that add coverage), so that these runs start where those ended.
+declare -A fixed_runs=([number]=250000 [picture]=250000 [colour_file]=25000 [key_stream]=12500)
 fixed_seed=1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -50,9 +52,12 @@ run_target() {
   local target=$1 corpus="$scratch/$1" options runner log started took
   mkdir -p "$corpus" "$scratch/tmp-$target"
   cp fuzz/corpus/"$target"/* "$corpus"/
-  if [ -d fuzz/regressions/"$target" ] && [ -n "$(ls -A fuzz/regressions/"$target")" ]; then
-    cp fuzz/regressions/"$target"/* "$corpus"/
-  fi
+  local kept
+  for kept in regressions reached; do
+    if [ -d fuzz/$kept/"$target" ] && [ -n "$(ls -A fuzz/$kept/"$target")" ]; then
+      cp fuzz/$kept/"$target"/* "$corpus"/
+    fi
+  done
   # A generous deadline per input: a hang is caught, a loaded machine is not.
   options=(-timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-")
   if [ "$fixed" = yes ]; then

@@ -28,7 +28,9 @@ targets=(number picture colour_file key_stream)
 declare -A fixed_runs=([number]=250000 [picture]=250000 [colour_file]=25000 [key_stream]=12500)
 fixed_seed=1
 
+# Debugging information for lines only: what a finding's stack names.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   -DCALC_TESTS=ON -DCALC_FUZZ=ON -DCALC_SANITIZE=OFF -DCALC_BENCHMARKS=OFF -DCALC_LAYER_CHECKS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 

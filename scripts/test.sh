@@ -4,10 +4,10 @@
 # install round trip), the sanitizer build, and the fuzz targets on their kept inputs and a
 # fixed number of runs from a fixed seed. Open-ended fuzzing is scripts/fuzz.sh's alone.
 #
-# The normal build builds and then runs its tests while the sanitizer build and the fuzz stage
-# build (and the fuzz stage runs) beside them at a lower priority (nice), so that the normal
-# build's and the tests' waits are filled and the tests keep the processor when they need it;
-# the sanitizer build's tests follow. It ends with the time of each stage, the ten slowest tests of all stages, and
+# Once the normal build is built, its tests run while the sanitizer build and the fuzz stage
+# build (and the fuzz stage runs) beside them at a lower priority (nice), so that the tests'
+# waits are filled and the tests keep the processor when they need it; the sanitizer build's
+# tests follow. It ends with the time of each stage, the ten slowest tests of all stages, and
 # a check that nothing was left in the temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,12 +55,13 @@ tests_of() {  # tests_of STAGE LOG (a stage that did not run has no log)
 # (CALC_TEST_PCH) and compile each test program's sources as one (CALC_UNITY_TESTS). The
 # normal build is GCC's, as the package's; the sanitizer build is clang's, whose sanitizers
 # check as much and which compiles it in about half the time. The layer check of every compile
-# is the normal build's: the sanitizer build compiles the same sources again without it.
+# is the normal build's: the sanitizer build compiles the same sources again without it, and
+# with debugging information for lines only, which is what its reports name.
 test_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON
   -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON -DCALC_HARDEN=ON -DCALC_TEST_PCH=ON
   -DCALC_UNITY_TESTS=ON)
 sanitize_options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-  -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON
+  -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON
   -DCALC_UNITY_TESTS=ON -DCALC_LAYER_CHECKS=OFF)
 configure_and_build() {  # configure_and_build FOLDER CMAKE-OPTIONS...
   local folder=$1
@@ -68,11 +69,14 @@ configure_and_build() {  # configure_and_build FOLDER CMAKE-OPTIONS...
   cmake -S . -B "$folder" -G Ninja "$@" && cmake --build "$folder" -j "$jobs"
 }
 
-# While the normal build builds and its tests run, the sanitizer build builds and the fuzz
-# stage builds and runs, each in a process group of its own at a lower priority, so that they
-# take whatever processor time the normal build and its tests leave; their output is kept
-# until they end. The sanitizer build's tests (all but the end-to-end and package ones) run
-# after the normal build's, so that neither's deadlines meet the other's load.
+stage build-test configure_and_build build-test "${test_options[@]}"
+
+# While the normal build's tests run, the sanitizer build builds and the fuzz stage builds and
+# runs, each in a process group of its own at a lower priority, so that they take whatever
+# processor time the tests leave; their output is kept until they end. The tests run twice as
+# many at a time as there are processors, since the end-to-end ones mostly wait on a terminal.
+# The sanitizer build's tests (all but the end-to-end and package ones) run after the normal
+# build's, so that neither's deadlines meet the other's load.
 set -m
 (
   renice -n 10 "$BASHPID" >/dev/null
@@ -86,10 +90,8 @@ background+=($!)
 background+=($!)
 set +m
 
-stage build-test configure_and_build build-test "${test_options[@]}"
-
 status=0
-stage test ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs" 2>&1 |
+stage test ctest --test-dir build-test --output-on-failure --no-tests=error -j "$((2 * jobs))" 2>&1 |
   tee "$logs/test.log" || status=1
 
 # ended NAME: waits for the next background stage and shows its output.

@@ -55,14 +55,15 @@ tests_of() {  # tests_of STAGE LOG (a stage that did not run has no log)
 # (CALC_TEST_PCH) and compile each test program's sources as one (CALC_UNITY_TESTS). The
 # normal build is GCC's, as the package's; the sanitizer build is clang's, whose sanitizers
 # check as much and which compiles it in about half the time. The layer check of every compile
-# is the normal build's: the sanitizer build compiles the same sources again without it, and
-# with debugging information for lines only, which is what its reports name.
-test_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON
-  -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON -DCALC_HARDEN=ON -DCALC_TEST_PCH=ON
-  -DCALC_UNITY_TESTS=ON)
+# is the normal build's: the sanitizer build compiles the same sources again without it.
+# Both keep debugging information for lines only (-g1), which is what a failure's report and
+# backtrace name; the package strips it anyway.
+test_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  -DCALC_TESTS=ON -DCALC_BENCHMARKS=ON -DCALC_SANITIZE=OFF -DCALC_FUZZ=OFF -DCALC_LEAN_LINK=ON
+  -DCALC_HARDEN=ON -DCALC_TEST_PCH=ON -DCALC_UNITY_TESTS=ON)
 sanitize_options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
-  -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF -DCALC_SANITIZE=ON -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON
-  -DCALC_UNITY_TESTS=ON -DCALC_LAYER_CHECKS=OFF)
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCALC_TESTS=ON -DCALC_BENCHMARKS=OFF -DCALC_SANITIZE=ON
+  -DCALC_FUZZ=OFF -DCALC_TEST_PCH=ON -DCALC_UNITY_TESTS=ON -DCALC_LAYER_CHECKS=OFF)
 configure_and_build() {  # configure_and_build FOLDER CMAKE-OPTIONS...
   local folder=$1
   shift

@@ -95,6 +95,11 @@ status=0
 stage test ctest --test-dir build-test --output-on-failure --no-tests=error -j "$((2 * jobs))" 2>&1 |
   tee "$logs/test.log" || status=1
 
+# The tests are done: what is still building or fuzzing takes the processor at the normal
+# priority again, so that other work on the machine does not starve it. Raising a priority
+# again needs root (or a nice limit that allows it); otherwise it goes on as it was.
+for pid in "${background[@]}"; do renice -n 0 -g "$pid" >/dev/null 2>&1 || true; done
+
 # ended NAME: waits for the next background stage and shows its output.
 ended() {
   local pid=${background[0]} ok=0

@@ -94,6 +94,14 @@ function(calc_test_code)
   set_property(TARGET ${ARGN} PROPERTY CALC_TEST_CODE TRUE)
 endfunction()
 
+# calc_target_folder(target out): the top folder of the tree the target is defined in.
+function(calc_target_folder target out)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source_dir})
+  string(REGEX MATCH "^[^/]+" folder "${relative}")
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
 # calc_seam_exempt(target...): production targets of platform/ that may call the system
 # themselves, as they cannot reach the seam (a module loaded apart, linking nothing of ours).
 function(calc_seam_exempt)
@@ -105,9 +113,7 @@ endfunction()
 function(calc_is_seam_held target test_code out)
   get_target_property(marked ${target} CALC_SEAM_HELD)
   get_target_property(exempt ${target} CALC_SEAM_EXEMPT)
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source_dir})
-  string(REGEX MATCH "^[^/]+" folder "${relative}")
+  calc_target_folder(${target} folder)
   if(NOT test_code AND NOT exempt AND (marked OR folder STREQUAL "platform"))
     set(${out} TRUE PARENT_SCOPE)
   else()
@@ -118,9 +124,7 @@ endfunction()
 # True when the target is test code: marked so, or defined in a folder of test code.
 function(calc_is_test_code target out)
   get_target_property(marked ${target} CALC_TEST_CODE)
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source_dir})
-  string(REGEX MATCH "^[^/]+" folder "${relative}")
+  calc_target_folder(${target} folder)
   if(marked OR folder IN_LIST CALC_TEST_FOLDERS OR folder MATCHES "^(bench|fuzz)$")
     set(${out} TRUE PARENT_SCOPE)
   else()
@@ -147,80 +151,87 @@ function(calc_layer_check target)
     endif()
   endforeach()
   calc_is_test_code(${target} test_code)
-  if(CALC_LAYER_CHECKS)
-    calc_is_seam_held(${target} ${test_code} seam_held)
-    set(input ${CMAKE_BINARY_DIR}/layers/checks/${target}.layers.cmake)
-    string(CONCAT rules
-      "set(LAYER_TARGET \"${target}\")\n"
-      "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\n"
-      "set(LAYER_BUILD \"${CMAKE_BINARY_DIR}\")\n"
-      "set(LAYER_FOLDERS \"${view}\")\n"
-      "set(LAYER_TEST_CODE ${test_code})\n"
-      "set(LAYER_TEST_FOLDERS \"${CALC_TEST_FOLDERS}\")\n"
-      "set(LAYER_BLIND_VIEW ${blind})\n"
-      "set(LAYER_BLIND_FOLDERS \"${CALC_BLIND_LAYERS}\")\n"
-      "set(LAYER_DENIED_HEADERS [==[${CALC_DENIED_HEADERS}]==])\n"
-      "set(LAYER_DENIED_CALLS \"${CALC_DENIED_CALLS}\")\n"
-      "set(LAYER_SEAM_HELD ${seam_held})\n"
-      "set(LAYER_SEAM_FILE \"${CALC_SEAM_FILE}\")\n"
-      "set(LAYER_SEAM_CALLS \"${CALC_SEAM_CALLS}\")\n"
-      "set(LAYER_NM \"${CMAKE_NM}\")\n"
-      "set(LAYER_NM_LINES \"${CALC_NM_LINES}\")\n")
-    # Written only when it changes, so that configuring again recompiles nothing.
-    set(written "")
-    if(EXISTS ${input})
-      file(READ ${input} written)
-    endif()
-    if(NOT written STREQUAL rules)
-      file(WRITE ${input} "${rules}")
-    endif()
-    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
-    if(NOT launcher)
-      set(launcher "")
-    endif()
-    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -DINPUT=${input} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake -- ${launcher})
-    # A changed rule or check compiles the target again.
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-      if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "\\$<")
-        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
-          ${input} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
-      endif()
-    endforeach()
+  calc_is_seam_held(${target} ${test_code} seam_held)
+  set(input ${CMAKE_BINARY_DIR}/layers/checks/${target}.layers.cmake)
+  string(CONCAT rules
+    "set(LAYER_TARGET \"${target}\")\n"
+    "set(LAYER_ROOT \"${PROJECT_SOURCE_DIR}\")\n"
+    "set(LAYER_BUILD \"${CMAKE_BINARY_DIR}\")\n"
+    "set(LAYER_FOLDERS \"${view}\")\n"
+    "set(LAYER_TEST_CODE ${test_code})\n"
+    "set(LAYER_TEST_FOLDERS \"${CALC_TEST_FOLDERS}\")\n"
+    "set(LAYER_BLIND_VIEW ${blind})\n"
+    "set(LAYER_BLIND_FOLDERS \"${CALC_BLIND_LAYERS}\")\n"
+    "set(LAYER_DENIED_HEADERS [==[${CALC_DENIED_HEADERS}]==])\n"
+    "set(LAYER_DENIED_CALLS \"${CALC_DENIED_CALLS}\")\n"
+    "set(LAYER_SEAM_HELD ${seam_held})\n"
+    "set(LAYER_SEAM_FILE \"${CALC_SEAM_FILE}\")\n"
+    "set(LAYER_SEAM_CALLS \"${CALC_SEAM_CALLS}\")\n"
+    "set(LAYER_NM \"${CMAKE_NM}\")\n"
+    "set(LAYER_NM_LINES \"${CALC_NM_LINES}\")\n")
+  # Written only when it changes, so that configuring again recompiles nothing.
+  set(written "")
+  if(EXISTS ${input})
+    file(READ ${input} written)
   endif()
-  # No production target links test code either.
-  if(NOT test_code)
-    get_target_property(linked ${target} LINK_LIBRARIES)
-    set(seen "")
-    while(linked)
-      list(POP_FRONT linked library)
-      if(NOT TARGET ${library} OR library IN_LIST seen)
-        continue()
-      endif()
-      list(APPEND seen ${library})
-      get_target_property(imported ${library} IMPORTED)
-      if(imported)
-        continue()
-      endif()
-      calc_is_test_code(${library} library_test_code)
-      if(library_test_code)
-        message(FATAL_ERROR "layer breach: ${target} may not link ${library}: it is test code, which no production target holds")
-      endif()
-      get_target_property(more ${library} INTERFACE_LINK_LIBRARIES)
-      if(more)
-        list(APPEND linked ${more})
-      endif()
-    endwhile()
+  if(NOT written STREQUAL rules)
+    file(WRITE ${input} "${rules}")
   endif()
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(NOT launcher)
+    set(launcher "")
+  endif()
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+    ${CMAKE_COMMAND} -DINPUT=${input} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake -- ${launcher})
+  # A changed rule or check compiles the target again.
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.(cpp|cc|cxx)$" AND NOT source MATCHES "\\$<")
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
+        ${input} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+    endif()
+  endforeach()
 endfunction()
 
-# calc_layer_checks(): the check of every library, program and test of the tree, once all of
-# them are defined.
+# calc_link_check(target): no production target links test code, directly or through the
+# libraries it links.
+function(calc_link_check target)
+  calc_is_test_code(${target} test_code)
+  if(test_code)
+    return()
+  endif()
+  get_target_property(linked ${target} LINK_LIBRARIES)
+  set(seen "")
+  while(linked)
+    list(POP_FRONT linked library)
+    if(NOT TARGET ${library} OR library IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${library})
+    get_target_property(imported ${library} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    calc_is_test_code(${library} library_test_code)
+    if(library_test_code)
+      message(FATAL_ERROR "layer breach: ${target} may not link ${library}: it is test code, which no production target holds")
+    endif()
+    get_target_property(more ${library} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND linked ${more})
+    endif()
+  endwhile()
+endfunction()
+
+# calc_layer_checks(): the checks of every library, program and test of the tree, once all of
+# them are defined: each compile's where CALC_LAYER_CHECKS says so, and the links' always.
 function(calc_layer_checks)
   calc_compiled_targets(targets)
   foreach(target IN LISTS targets)
-    calc_layer_check(${target})
+    if(CALC_LAYER_CHECKS)
+      calc_layer_check(${target})
+    endif()
+    calc_link_check(${target})
   endforeach()
 endfunction()
 
